@@ -1,0 +1,47 @@
+#ifndef ZELVORN_DRIVER_OUTPUT_FILE_H
+#define ZELVORN_DRIVER_OUTPUT_FILE_H
+
+#include <cstdio>
+#include <string>
+
+namespace zelvorn {
+
+// A file that is replaced whole or not at all. The new contents go to a
+// temporary file beside the one they replace, which takes its place by
+// rename only once every byte has been written and the file closed; until
+// then, and after any failure, the older file is untouched. The temporary
+// file is removed on every path that does not commit it.
+//
+// A path that is a symbolic link is followed and the file it names is the
+// one replaced. A path that names something other than a regular file (a
+// device, a pipe) is written in place, since there is nothing to rename
+// over. A replaced file keeps its permission bits; a new one gets those of
+// any newly created file (0666 less the umask).
+class OutputFile {
+ public:
+  enum class Status { kOk, kCreateFailed, kWriteFailed };
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  Status open(const std::string& path);
+
+  // The stream to write to, open for binary writing once open() succeeded.
+  std::FILE* stream() const { return stream_; }
+
+  // Flushes and closes the stream and puts the file in place.
+  Status commit();
+
+ private:
+  void discard();
+
+  std::string target_;
+  std::string temporary_;  // empty when writing in place
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace zelvorn
+
+#endif

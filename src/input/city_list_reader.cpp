@@ -1,0 +1,125 @@
+#include "input/city_list_reader.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "input/offset_parser.h"
+
+namespace zelvorn {
+namespace {
+
+constexpr std::size_t kMaxPieceLength = 1023;
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr unsigned char kEndOfText = 0x1A;
+
+// Reads the list in large blocks and hands it out in pieces: the characters
+// up to and including the next line feed, at most kMaxPieceLength of them,
+// after carriage-return and 0x1A handling.
+class PieceScanner {
+ public:
+  explicit PieceScanner(std::FILE* list) : list_(list) {}
+
+  // Fills `piece` with the next piece and returns its length; 0 means the
+  // list has ended.
+  std::size_t next(std::array<char, kMaxPieceLength + 1>& piece);
+
+  bool failed() const { return failed_; }
+
+ private:
+  bool refill();
+
+  std::FILE* list_;
+  std::array<unsigned char, kBlockSize> block_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+bool PieceScanner::refill() {
+  if (ended_) return false;
+  pos_ = 0;
+  end_ = std::fread(block_.data(), 1, block_.size(), list_);
+  if (end_ == 0) {
+    ended_ = true;
+    failed_ = std::ferror(list_) != 0;
+    return false;
+  }
+  return true;
+}
+
+std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
+  std::size_t length = 0;
+  while (length < kMaxPieceLength) {
+    if (pos_ == end_ && !refill()) break;
+    unsigned char c = block_[pos_++];
+    if (c == kEndOfText) {
+      // Nothing from here on belongs to the list.
+      ended_ = true;
+      pos_ = end_ = 0;
+      break;
+    }
+    if (c == '\r') {
+      // A carriage return is dropped only when a line feed follows it, which
+      // may be the first byte of the next block.
+      if (pos_ == end_ && !refill()) {
+        piece[length++] = '\r';
+        break;
+      }
+      if (block_[pos_] == '\n') {
+        c = '\n';
+        ++pos_;
+      }
+    }
+    piece[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  piece[length] = '\0';
+  return length;
+}
+
+// Hands out the fields of one piece in order, up to its first NUL.
+class FieldSplitter {
+ public:
+  explicit FieldSplitter(std::string_view piece)
+      : rest_(piece.substr(0, piece.find('\0'))) {}
+
+  // The next field, or an empty view when the piece has no more.
+  std::string_view next() {
+    const std::size_t start = rest_.find_first_not_of(kSeparators);
+    if (start == std::string_view::npos) return {};
+    rest_.remove_prefix(start);
+    const std::size_t length = std::min(rest_.find_first_of(kSeparators), rest_.size());
+    const std::string_view field = rest_.substr(0, length);
+    rest_.remove_prefix(length);
+    return field;
+  }
+
+ private:
+  static constexpr std::string_view kSeparators = "\t\n";
+  std::string_view rest_;
+};
+
+}  // namespace
+
+ReadStatus readCityList(std::FILE* list, CityTable& table) {
+  PieceScanner scanner(list);
+  std::array<char, kMaxPieceLength + 1> piece;
+  while (const std::size_t length = scanner.next(piece)) {
+    FieldSplitter fields(std::string_view(piece.data(), length));
+    const std::string_view name = fields.next();
+    if (name.empty()) continue;
+    if (table.full()) break;
+
+    CityRecord& city = table.slots[table.count++];
+    city = CityRecord{};
+    copyField(city.cityName, name);
+    const std::string_view hours = fields.next();
+    city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    copyField(city.label, fields.next());
+  }
+  return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
+}
+
+}  // namespace zelvorn

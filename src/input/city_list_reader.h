@@ -1,0 +1,42 @@
+#ifndef ZELVORN_INPUT_CITY_LIST_READER_H
+#define ZELVORN_INPUT_CITY_LIST_READER_H
+
+#include <cstdio>
+
+#include "common/city_table.h"
+
+namespace zelvorn {
+
+// The city list is text, one city per line:
+//
+//   name <TAB> hours <TAB> label
+//
+// A line ends after a line feed; the last one needs none. The list is read
+// as text was on the systems it comes from: a carriage return directly
+// before a line feed is dropped (any other carriage return is an ordinary
+// character), and a byte 0x1A ends the list, the text before it on its line
+// still counting as a last line.
+//
+// Lines are taken at most 1,023 characters at a time; the rest of a longer
+// line is read as a line of its own. Within a line, fields are runs of bytes
+// that are neither tab nor line feed: runs of separators count as one and
+// leading ones are skipped, so no field is ever empty, and spaces belong to
+// the fields. A NUL byte ends the line for this splitting.
+//
+// Field 1 is the city's name, field 2 its offset in hours (see parseOffset),
+// field 3 its label; later fields are ignored. A missing hours field gives 0
+// minutes and a missing label an empty one. A name is cut to its first 31
+// bytes and a label to its first 9, as their slots hold no more. A line
+// without any field is no city. Once the table holds 512 cities, reading
+// stops at the next city line, with no message.
+//
+// readCityList reads `list` to its end, or until the table is full, and
+// appends each city to `table`. kReadFailed means the stream reported an
+// error; the cities read before it are in the table.
+enum class ReadStatus { kOk, kReadFailed };
+
+ReadStatus readCityList(std::FILE* list, CityTable& table);
+
+}  // namespace zelvorn
+
+#endif

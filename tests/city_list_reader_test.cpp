@@ -1,0 +1,205 @@
+#include "input/city_list_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "test_support.h"
+
+namespace zelvorn {
+namespace {
+
+using namespace std::string_literals;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads `list` through a real stream, as the program does.
+CityTable readList(const std::string& list, ReadStatus expected = ReadStatus::kOk) {
+  const File file(std::tmpfile());
+  EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
+  std::rewind(file.get());
+  CityTable table;
+  EXPECT_EQ(readCityList(file.get(), table), expected);
+  return table;
+}
+
+std::string nameOf(const CityRecord& city) { return city.cityName.data(); }
+std::string labelOf(const CityRecord& city) { return city.label.data(); }
+
+void expectCity(const CityTable& table, int slot, const std::string& name, int minutes,
+                const std::string& label) {
+  ASSERT_LT(slot, table.count);
+  const CityRecord& city = table.slots[static_cast<std::size_t>(slot)];
+  EXPECT_EQ(nameOf(city), name) << "slot " << slot;
+  EXPECT_EQ(city.offsetMinutes, minutes) << "slot " << slot;
+  EXPECT_EQ(labelOf(city), label) << "slot " << slot;
+}
+
+// Two tables are the same when every byte the database would use is.
+void expectSameTable(const CityTable& actual, const CityTable& expected) {
+  ASSERT_EQ(actual.count, expected.count);
+  for (int i = 0; i < expected.count; ++i) {
+    const CityRecord& a = actual.slots[static_cast<std::size_t>(i)];
+    const CityRecord& e = expected.slots[static_cast<std::size_t>(i)];
+    EXPECT_EQ(a.offsetMinutes, e.offsetMinutes) << "slot " << i;
+    EXPECT_EQ(a.label, e.label) << "slot " << i;
+    EXPECT_EQ(a.cityName, e.cityName) << "slot " << i;
+  }
+}
+
+TEST(ReadCityList, ReadsNameHoursAndLabel) {
+  const CityTable table = readList("Springfield\t-3.5\tX1\nKathmandu\t5.75\tKTM\nLast\t+1\tNoEOL");
+  ASSERT_EQ(table.count, 3);
+  expectCity(table, 0, "Springfield", -210, "X1");
+  expectCity(table, 1, "Kathmandu", 300, "KTM");
+  expectCity(table, 2, "Last", 60, "NoEOL");
+  // The label's slot is zero-filled behind the text; those bytes reach the file.
+  EXPECT_EQ(table.slots[0].label, (std::array<char, 10>{'X', '1'}));
+}
+
+TEST(ReadCityList, ListsWithoutCitiesLeaveTheTableEmpty) {
+  for (const std::string& list : std::initializer_list<std::string>{"", "\n", "\n\n\t\n", "\t\t\t", "\r\n\r\n", "\0City\t1\n"s,
+                                 std::string("\x1a" "City\t1\n")}) {
+    EXPECT_EQ(readList(list).count, 0) << "list of " << list.size() << " bytes";
+  }
+}
+
+TEST(ReadCityList, SplitsFieldsOnRunsOfTabs) {
+  const CityTable table = readList(
+      "\n\tAlpha\t1\tA\n"         // a leading tab is skipped
+      "\t\t\n"                    // no field: no slot, no gap
+      "Beta\t\t2\t\tB\n"          // runs of tabs count as one
+      "Name only\n"
+      "Gamma\tLBL\n"
+      "Delta\t\tLBL\n"            // so LBL is the hours here, not the label
+      "Four\t4\tF\tdropped\tmore\n"
+      "   \t  \n"                 // spaces are ordinary characters
+      "Eps\t1\tE\t\n");
+  ASSERT_EQ(table.count, 8);
+  expectCity(table, 0, "Alpha", 60, "A");
+  expectCity(table, 1, "Beta", 120, "B");
+  expectCity(table, 2, "Name only", 0, "");
+  expectCity(table, 3, "Gamma", -16128, "");
+  expectCity(table, 4, "Delta", -16128, "");
+  expectCity(table, 5, "Four", 240, "F");
+  expectCity(table, 6, "   ", -10560, "");
+  expectCity(table, 7, "Eps", 60, "E");
+}
+
+TEST(ReadCityList, NulEndsTheLineForSplitting) {
+  const CityTable table = readList("Oslo\t1\0\tLBL\nRome\0\t1\tR\nParis\t1\tP\0Q\n"s);
+  ASSERT_EQ(table.count, 3);
+  expectCity(table, 0, "Oslo", 60, "");
+  expectCity(table, 1, "Rome", 0, "");
+  expectCity(table, 2, "Paris", 60, "P");
+}
+
+TEST(ReadCityList, CarriageReturnBeforeLineFeedIsDropped) {
+  const std::string lf = "Oslo\t1\tOSL\n\nCairo\t2\n\t\nRome\t1\tROM\nLima\t-5";
+  std::string crlf;
+  for (const char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  expectSameTable(readList(crlf), readList(lf));
+
+  // Anywhere else a carriage return is an ordinary character.
+  const CityTable table = readList("A\rB\t3\r\r\nC\t3\r");
+  ASSERT_EQ(table.count, 2);
+  expectCity(table, 0, "A\rB", -300, "");
+  expectCity(table, 1, "C", -300, "");
+}
+
+TEST(ReadCityList, ByteOneAEndsTheList) {
+  const std::string list = "Oslo\t1\tOSL\nCairo\t2\n";
+  expectSameTable(readList(list + "\x1a"), readList(list));
+  expectSameTable(readList(list + "\x1a" "Rome\t1\tROM\n"), readList(list));
+  // The text before it on its line is a last line of its own.
+  const CityTable table = readList("Oslo\t1\x1a" "5\tX\nRome\t1\n");
+  ASSERT_EQ(table.count, 1);
+  expectCity(table, 0, "Oslo", 60, "");
+  // A carriage return right before it is no line end.
+  expectCity(readList("Oslo\t1\r\x1a\n"), 0, "Oslo", -1500, "");
+}
+
+TEST(ReadCityList, LongLinesAreReadInPiecesOf1023) {
+  // 1,023 characters, then the rest of the line as a line of its own.
+  const std::string first = "First\t1\tF" + std::string(1023 - 9, ' ');
+  CityTable table = readList(first + "Second\t2\tS\n");
+  ASSERT_EQ(table.count, 2);
+  expectCity(table, 0, "First", 60, std::string("F") + std::string(8, ' '));
+  expectCity(table, 1, "Second", 120, "S");
+
+  // Exactly 1,023 characters and a line feed: the lone line feed is a blank line.
+  table = readList(first + "\nNext\t3\n");
+  ASSERT_EQ(table.count, 2);
+  expectCity(table, 1, "Next", 180, "");
+
+  // A carriage return and line feed count as one character.
+  table = readList(first.substr(0, 1022) + "\r\nNext\t3\n");
+  ASSERT_EQ(table.count, 2);
+  expectCity(table, 1, "Next", 180, "");
+
+  // The bytes behind a NUL still count towards the 1,023.
+  table = readList("Null" + std::string(1, '\0') + std::string(1018, 'x') + "Tail\t4\n");
+  ASSERT_EQ(table.count, 2);
+  expectCity(table, 0, "Null", 0, "");
+  expectCity(table, 1, "Tail", 240, "");
+}
+
+TEST(ReadCityList, LineEndsAreKeptWhereTheReaderRefills) {
+  // The list is read in large blocks; a carriage return and its line feed,
+  // or a carriage return and the next line, may fall into different ones.
+  for (std::size_t padding = 65530; padding <= 65540; ++padding) {
+    SCOPED_TRACE("padding " + std::to_string(padding));
+    const std::string blank(padding, '\n');
+    CityTable table = readList(blank + "\r\nOslo\t1\r\n\r\nRome\t2\r\n");
+    ASSERT_EQ(table.count, 2);
+    expectCity(table, 0, "Oslo", 60, "");
+    expectCity(table, 1, "Rome", 120, "");
+
+    table = readList(blank + "X\r" + "Y\t1\n");
+    ASSERT_EQ(table.count, 1);
+    expectCity(table, 0, "X\rY", 60, "");
+
+    table = readList(blank + "Oslo\t1\r");
+    ASSERT_EQ(table.count, 1);
+    expectCity(table, 0, "Oslo", -1500, "");
+  }
+}
+
+TEST(ReadCityList, KeepsTheFirst512Cities) {
+  std::string list;
+  for (int i = 0; i < 600; ++i) list += "City " + std::to_string(i) + "\t1\tL" + std::to_string(i) + "\n\n";
+  const CityTable table = readList(list);
+  ASSERT_EQ(table.count, 512);
+  expectCity(table, 0, "City 0", 60, "L0");
+  expectCity(table, 511, "City 511", 60, "L511");
+}
+
+TEST(ReadCityList, CutsFieldsLongerThanTheirSlots) {
+  const std::string name40(40, 'N');
+  const CityTable table = readList(name40 + "\t1\tLABEL67890AB\n" + name40.substr(0, 31) + "\t1\t" +
+                                   "LABEL6789\nNext\t2\tX\n");
+  ASSERT_EQ(table.count, 3);
+  expectCity(table, 0, name40.substr(0, 31), 60, "LABEL6789");
+  expectCity(table, 1, name40.substr(0, 31), 60, "LABEL6789");
+  expectCity(table, 2, "Next", 120, "X");
+  EXPECT_EQ(table.slots[0].cityName[31], '\0');
+  EXPECT_EQ(table.slots[0].label[9], '\0');
+}
+
+TEST(ReadCityList, ReportsAFailingRead) {
+  // A directory opens for reading, but reading it fails.
+  const testing::TempDir dir;
+  const File file(std::fopen(dir.path().c_str(), "r"));
+  ASSERT_NE(file, nullptr);
+  CityTable table;
+  EXPECT_EQ(readCityList(file.get(), table), ReadStatus::kReadFailed);
+  EXPECT_EQ(table.count, 0);
+}
+
+}  // namespace
+}  // namespace zelvorn
