@@ -1,6 +1,7 @@
 #include "input/city_list_reader.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -28,6 +29,7 @@ class PieceScanner {
 
  private:
   bool refill();
+  void skipBlankLines();
 
   std::FILE* list_;
   std::array<unsigned char, kBlockSize> block_;
@@ -49,7 +51,46 @@ bool PieceScanner::refill() {
   return true;
 }
 
+// Long runs of blank lines are common at the end of edited lists. Each blank
+// line is a piece without a field, so whole runs of them, with LF or CR LF
+// ends, are stepped over eight bytes at a time. Anything else, and a carriage
+// return whose line feed is still unread, is left to the piece-by-piece path.
+void PieceScanner::skipBlankLines() {
+  static constexpr char kLineFeeds[] = "\n\n\n\n\n\n\n\n";
+  static constexpr char kCrLfs[] = "\r\n\r\n\r\n\r\n";
+  std::uint64_t lineFeeds;
+  std::uint64_t crLfs;
+  std::memcpy(&lineFeeds, kLineFeeds, 8);
+  std::memcpy(&crLfs, kCrLfs, 8);
+
+  const unsigned char* const block = block_.data();
+  // Whether the 32 bytes at `at` are four copies of `pattern`.
+  const auto repeats = [block](std::size_t at, std::uint64_t pattern) {
+    std::uint64_t words[4];
+    std::memcpy(words, block + at, sizeof words);
+    return ((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) == 0;
+  };
+  while (true) {
+    while (end_ - pos_ >= 32 && (repeats(pos_, lineFeeds) || repeats(pos_, crLfs))) pos_ += 32;
+    if (pos_ < end_ && block[pos_] == '\n') {
+      pos_ += 1;
+    } else if (end_ - pos_ >= 2 && block[pos_] == '\r' && block[pos_ + 1] == '\n') {
+      pos_ += 2;
+    } else {
+      return;
+    }
+  }
+}
+
 std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
+  do {
+    if (pos_ == end_ && !refill()) {
+      piece[0] = '\0';
+      return 0;
+    }
+    skipBlankLines();
+  } while (pos_ == end_);
+
   std::size_t length = 0;
   while (length < kMaxPieceLength) {
     if (pos_ == end_ && !refill()) break;
