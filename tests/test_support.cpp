@@ -75,7 +75,10 @@ std::string shellQuote(std::string_view word) {
   return quoted + "'";
 }
 
-std::string program() { return shellQuote(ZELVORN_EXE); }
+std::string program() {
+  const std::string emulator = ZELVORN_EMULATOR;
+  return (emulator.empty() ? "" : shellQuote(emulator) + " ") + shellQuote(ZELVORN_EXE);
+}
 
 bool haveCommand(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;

@@ -1,5 +1,6 @@
 #include "input/city_list_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -94,6 +95,18 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
   std::size_t length = 0;
   while (length < kMaxPieceLength) {
     if (pos_ == end_ && !refill()) break;
+
+    // Ordinary bytes go over in one run; only the three that end or change
+    // something are looked at one by one.
+    const unsigned char* const run = block_.data() + pos_;
+    const std::size_t room = std::min(kMaxPieceLength - length, end_ - pos_);
+    std::size_t plain = 0;
+    while (plain < room && run[plain] != '\n' && run[plain] != '\r' && run[plain] != kEndOfText) ++plain;
+    std::memcpy(piece.data() + length, run, plain);
+    length += plain;
+    pos_ += plain;
+    if (plain == room) continue;
+
     unsigned char c = block_[pos_++];
     if (c == kEndOfText) {
       // Nothing from here on belongs to the list.
@@ -123,22 +136,22 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
 // Hands out the fields of one piece in order, up to its first NUL.
 class FieldSplitter {
  public:
-  explicit FieldSplitter(std::string_view piece)
-      : rest_(piece.substr(0, piece.find('\0'))) {}
+  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))) {}
 
   // The next field, or an empty view when the piece has no more.
   std::string_view next() {
-    const std::size_t start = rest_.find_first_not_of(kSeparators);
-    if (start == std::string_view::npos) return {};
-    rest_.remove_prefix(start);
-    const std::size_t length = std::min(rest_.find_first_of(kSeparators), rest_.size());
-    const std::string_view field = rest_.substr(0, length);
-    rest_.remove_prefix(length);
+    std::size_t start = 0;
+    while (start < rest_.size() && isSeparator(rest_[start])) ++start;
+    std::size_t end = start;
+    while (end < rest_.size() && !isSeparator(rest_[end])) ++end;
+    const std::string_view field = rest_.substr(start, end - start);
+    rest_.remove_prefix(end);
     return field;
   }
 
  private:
-  static constexpr std::string_view kSeparators = "\t\n";
+  static bool isSeparator(char c) { return c == '\t' || c == '\n'; }
+
   std::string_view rest_;
 };
 

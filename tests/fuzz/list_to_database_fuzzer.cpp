@@ -1,0 +1,90 @@
+// Any bytes as a city list, then the database built from it. Beyond not
+// crashing, every database must have the shape that the format and the
+// list's limits promise, whatever the list held.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "input/city_list_reader.h"
+#include "pdb/database_writer.h"
+
+namespace {
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken database: %s\n", what);
+    std::abort();
+  }
+}
+
+std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
+  require(offset + size <= bytes.size(), "a field runs past the end of the file");
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes[offset + i];
+  return value;
+}
+
+// A field never holds a separator or a NUL.
+bool plainText(const std::uint8_t* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == '\t' || text[i] == '\n' || text[i] == '\0') return false;
+  }
+  return true;
+}
+
+void checkDatabase(const zelvorn::CityTable& table, const std::vector<std::uint8_t>& db) {
+  require(db.size() >= 78, "shorter than its header");
+  require(std::memcmp(db.data(), "Cities", 7) == 0, "database name");
+  for (std::size_t i = 7; i < 32; ++i) require(db[i] == 0, "name field zero-filled");
+  require(bigEndian(db, 36, 4) == 0xAE44D106 && bigEndian(db, 40, 4) == 0xAE44D106, "fixed dates");
+  require(std::memcmp(db.data() + 60, "CityQrv8", 8) == 0, "type and creator");
+
+  const std::size_t count = bigEndian(db, 76, 2);
+  require(count <= 512, "at most 512 records");
+  require(count == static_cast<std::size_t>(table.count), "numRecords is the table's count");
+
+  std::size_t expectedOffset = 78 + 8 * count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 78 + 8 * i;
+    require(bigEndian(db, entry, 4) == expectedOffset, "localChunkID follows the records before it");
+    require(db[entry + 4] == 0x40, "record attributes");
+    require(bigEndian(db, entry + 5, 3) == 0x6F8001 + i, "uniqueID");
+
+    const std::size_t record = expectedOffset;
+    require(record + 13 <= db.size(), "record inside the file");
+    require(bigEndian(db, record, 2) == static_cast<std::uint16_t>(table.slots[i].offsetMinutes),
+            "offsetMinutes as the table holds it");
+    const std::uint8_t* label = db.data() + record + 2;
+    const std::size_t labelLength = strnlen(reinterpret_cast<const char*>(label), 10);
+    require(labelLength <= 9, "label of at most 9 bytes, terminated in its place");
+    require(plainText(label, labelLength), "label is one field");
+    for (std::size_t j = labelLength; j < 10; ++j) require(label[j] == 0, "label zero-filled");
+
+    const std::uint8_t* name = label + 10;
+    const std::size_t room = db.size() - (record + 12);
+    const std::size_t nameLength = strnlen(reinterpret_cast<const char*>(name), room);
+    require(nameLength < room, "name terminated inside the file");
+    require(nameLength >= 1 && nameLength <= 31, "name of 1 to 31 bytes");
+    require(plainText(name, nameLength), "name is one field");
+    require(std::memcmp(name, table.slots[i].cityName.data(), nameLength + 1) == 0, "name as the table holds it");
+    expectedOffset += 13 + nameLength;
+  }
+  require(db.size() == expectedOffset, "file ends with the last record");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> text(data, data + size);
+  std::FILE* list = fmemopen(text.data(), text.size(), "r");
+  require(list != nullptr, "fmemopen");
+  zelvorn::CityTable table;
+  const zelvorn::ReadStatus status = zelvorn::readCityList(list, table);
+  std::fclose(list);
+  require(status == zelvorn::ReadStatus::kOk, "a list in memory reads without error");
+  checkDatabase(table, zelvorn::buildDatabase(table, "Cities"));
+  return 0;
+}
