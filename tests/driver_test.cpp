@@ -216,7 +216,9 @@ class InjectedFaultTest : public DriverTest {
   }
 
   RunResult runWithFault(const std::string& arguments, const std::string& fault) {
-    return run(arguments, "strace -f -o /dev/null " + fault + " ");
+    // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+    return run(arguments, "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null " +
+                              fault + " ");
   }
 };
 
