@@ -1,7 +1,9 @@
 #ifndef ZELVORN_COMMON_BYTE_ORDER_H
 #define ZELVORN_COMMON_BYTE_ORDER_H
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zelvorn {
@@ -13,6 +15,14 @@ inline void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value,
   for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
     out.push_back(static_cast<std::uint8_t>(value >> shift));
   }
+}
+
+// The `width` bytes of `bytes` from `offset` on, read most significant
+// first. The caller makes sure they lie inside `bytes`.
+inline std::uint32_t readBigEndian(std::span<const std::uint8_t> bytes, std::size_t offset, int width) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < width; ++i) value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
+  return value;
 }
 
 }  // namespace zelvorn

@@ -6,7 +6,7 @@ namespace zelvorn {
 namespace {
 
 std::size_t recordSize(const CityRecord& city) {
-  return 2 + CityRecord::kLabelSize + fieldLength(city.cityName) + 1;
+  return kRecordNameOffset + fieldLength(city.cityName) + 1;
 }
 
 void addHeader(std::vector<std::uint8_t>& out, std::string_view databaseName,

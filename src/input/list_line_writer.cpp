@@ -1,0 +1,69 @@
+#include "input/list_line_writer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/city_table.h"
+
+namespace zelvorn {
+namespace {
+
+// Hours as the list writes them, for a number of half hours.
+std::string hoursText(int halfHours) {
+  const int magnitude = std::abs(halfHours);
+  return (halfHours < 0 ? "-" : "") + std::to_string(magnitude / 2) + (magnitude % 2 != 0 ? ".5" : "");
+}
+
+// Appends a field, with the bytes that the list cannot hold inside one
+// replaced: a tab or line feed would split it and a 0x1A would end the
+// list. Returns false if it had any.
+bool appendField(std::string& list, std::string_view field) {
+  bool kept = true;
+  for (const char c : field) {
+    if (c == '\t' || c == '\n') {
+      list += ' ';
+      kept = false;
+    } else if (c == '\x1a' || c == '\0') {
+      list += '?';
+      kept = false;
+    } else {
+      list += c;
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+                                        std::string_view name) {
+  std::vector<std::string> lost;
+
+  if (name.empty()) {
+    // A line cannot start with an empty field; a placeholder keeps the
+    // hours and label in their places.
+    list += '?';
+    lost.push_back("its name is empty");
+  } else if (!appendField(list, name)) {
+    lost.push_back("its name holds a tab, line feed, NUL or 0x1A byte");
+  }
+  if (name.size() >= CityRecord::kCityNameSize) lost.push_back("its name is longer than 31 bytes");
+
+  const int halfHours = static_cast<int>(std::lround(offsetMinutes / 30.0));
+  list += '\t';
+  list += hoursText(halfHours);
+  if (halfHours * 30 != offsetMinutes) {
+    lost.push_back("its offset of " + std::to_string(offsetMinutes) + " minutes is not a whole or half hour");
+  }
+
+  list += '\t';
+  if (!appendField(list, label)) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
+  if (label.size() >= CityRecord::kLabelSize) lost.push_back("its label is longer than 9 bytes");
+  // A carriage return right before the line feed would be taken as part of
+  // the line end; a tab behind the label keeps it in the label.
+  if (!label.empty() && label.back() == '\r') list += '\t';
+  list += '\n';
+  return lost;
+}
+
+}  // namespace zelvorn

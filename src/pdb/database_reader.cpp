@@ -1,0 +1,104 @@
+#include "pdb/database_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_order.h"
+
+namespace zelvorn {
+namespace {
+
+constexpr std::uint8_t kDeletedAttribute = 0x80;
+
+std::string recordName(std::size_t index) { return "record " + std::to_string(index + 1); }
+
+// Where something starts in the file, and which record it is (or none, for
+// an info block).
+struct Start {
+  std::size_t offset;
+  std::size_t record;
+  bool isRecord;
+};
+
+// Checks the header and the record list and returns the starts of the live
+// records, in record-list order, and of the info blocks.
+std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& records,
+                       std::vector<Start>& blocks) {
+  if (file.size() < kHeaderSize) return "it is shorter than a database header";
+  if (readBigEndian(file, kTypeOffset, 4) != kTypeCity || readBigEndian(file, kCreatorOffset, 4) != kCreatorQrv8) {
+    return "its type and creator are not City and Qrv8";
+  }
+  const std::size_t count = readBigEndian(file, kNumRecordsOffset, 2);
+  const std::size_t listEnd = kHeaderSize + count * kEntrySize;
+  if (listEnd > file.size()) {
+    return "its record list of " + std::to_string(count) + " entries runs past the end of the file";
+  }
+
+  for (const std::size_t field : {kAppInfoIDOffset, kSortInfoIDOffset}) {
+    const std::size_t offset = readBigEndian(file, field, 4);
+    if (offset == 0) continue;
+    if (offset < listEnd || offset > file.size()) {
+      return std::string(field == kAppInfoIDOffset ? "its application-info" : "its sort-info") +
+             " block lies outside the file";
+    }
+    blocks.push_back({offset, 0, false});
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = kHeaderSize + i * kEntrySize;
+    if (file[entry + 4] & kDeletedAttribute) continue;
+    const std::size_t offset = readBigEndian(file, entry, 4);
+    if (offset >= file.size()) return recordName(i) + " starts outside the file";
+    if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
+    records.push_back({offset, i, true});
+  }
+  return {};
+}
+
+}  // namespace
+
+DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
+  DatabaseContents contents;
+  std::vector<Start> records;
+  std::vector<Start> starts;
+  contents.problem = readLayout(file, records, starts);
+  if (!contents.problem.empty()) return contents;
+
+  // Each record ends where the next thing in the file starts.
+  starts.insert(starts.end(), records.begin(), records.end());
+  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset < b.offset; });
+  std::vector<std::size_t> ends(records.size() == 0 ? 0 : records.back().record + 1, 0);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const bool last = i + 1 == starts.size();
+    if (!last && starts[i].offset == starts[i + 1].offset) {
+      const Start& a = starts[i].isRecord ? starts[i] : starts[i + 1];
+      const Start& b = starts[i].isRecord ? starts[i + 1] : starts[i];
+      contents.problem = b.isRecord ? recordName(std::min(a.record, b.record)) + " and " +
+                                          recordName(std::max(a.record, b.record)) + " overlap"
+                                    : recordName(a.record) + " overlaps an info block";
+      return contents;
+    }
+    if (starts[i].isRecord) ends[starts[i].record] = last ? file.size() : starts[i + 1].offset;
+  }
+
+  for (const Start& record : records) {
+    const std::span<const std::uint8_t> bytes = file.subspan(record.offset, ends[record.record] - record.offset);
+    const void* nul = bytes.size() > kRecordNameOffset
+                          ? std::memchr(bytes.data() + kRecordNameOffset, 0, bytes.size() - kRecordNameOffset)
+                          : nullptr;
+    if (nul == nullptr) {
+      contents.problem = recordName(record.record) + " has no terminating zero";
+      contents.cities.clear();
+      return contents;
+    }
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    StoredCity city;
+    city.recordIndex = record.record;
+    city.offsetMinutes = static_cast<std::int16_t>(readBigEndian(bytes, 0, 2));
+    city.label = std::string_view(text + 2, strnlen(text + 2, CityRecord::kLabelSize));
+    city.name = std::string_view(text + kRecordNameOffset, static_cast<const char*>(nul) - (text + kRecordNameOffset));
+    contents.cities.push_back(city);
+  }
+  return contents;
+}
+
+}  // namespace zelvorn

@@ -1,0 +1,45 @@
+#ifndef ZELVORN_PDB_DATABASE_READER_H
+#define ZELVORN_PDB_DATABASE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdb/database_writer.h"
+
+namespace zelvorn {
+
+// Reads a city database back: any PDB with type "City" and creator "Qrv8"
+// laid out as database_writer.h describes, and also as other tools write
+// them: with the two filler bytes after the record list, with an
+// application-info or sort-info block, and with the records in any order in
+// the file. Records marked deleted (attribute bit 0x80) are skipped.
+//
+// The file is not trusted. A record reaches from its offset to the next
+// offset in the file (another record's, an info block's) or to the end of
+// the file, and must hold the offset, the label's 10 bytes and a name with
+// its terminating zero. A file whose header, record list or records do not
+// fit, that has another type or creator, or whose records overlap (start at
+// the same place, or inside the header or the record list) is refused.
+
+// A record as the file holds it. The views point into the file's bytes.
+struct StoredCity {
+  std::size_t recordIndex = 0;  // its place in the record list, from 0
+  std::int16_t offsetMinutes = 0;
+  std::string_view label;  // up to its NUL, or all 10 bytes if it has none
+  std::string_view name;   // up to its NUL
+};
+
+struct DatabaseContents {
+  std::vector<StoredCity> cities;  // the live records, in record-list order
+  std::string problem;             // why the file was refused; empty if it was not
+};
+
+DatabaseContents readDatabase(std::span<const std::uint8_t> file);
+
+}  // namespace zelvorn
+
+#endif
