@@ -1,6 +1,8 @@
 // Any bytes as a city list, then the database built from it. Beyond not
 // crashing, every database must have the shape that the format and the
-// list's limits promise, whatever the list held.
+// list's limits promise, whatever the list held; and where every offset is a
+// whole or half hour, listing the database and converting the listing must
+// give the same bytes.
 
 #include <cstdint>
 #include <cstdio>
@@ -8,17 +10,12 @@
 #include <cstring>
 #include <vector>
 
-#include "input/city_list_reader.h"
+#include "fuzz_support.h"
 #include "pdb/database_writer.h"
 
 namespace {
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken database: %s\n", what);
-    std::abort();
-  }
-}
+using zelvorn::fuzzing::require;
 
 std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
   require(offset + size <= bytes.size(), "a field runs past the end of the file");
@@ -78,13 +75,18 @@ void checkDatabase(const zelvorn::CityTable& table, const std::vector<std::uint8
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> text(data, data + size);
-  std::FILE* list = fmemopen(text.data(), text.size(), "r");
-  require(list != nullptr, "fmemopen");
-  zelvorn::CityTable table;
-  const zelvorn::ReadStatus status = zelvorn::readCityList(list, table);
-  std::fclose(list);
-  require(status == zelvorn::ReadStatus::kOk, "a list in memory reads without error");
-  checkDatabase(table, zelvorn::buildDatabase(table, "Cities"));
+  const zelvorn::CityTable table = zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
+  checkDatabase(table, database);
+
+  bool halfHours = true;
+  for (int i = 0; i < table.count; ++i) halfHours = halfHours && table.slots[i].offsetMinutes % 30 == 0;
+  std::size_t lost = 0;
+  const std::string listing = zelvorn::fuzzing::listingOf(zelvorn::readDatabase(database), lost);
+  require((lost == 0) == halfHours, "the listing warns exactly about offsets that are no whole or half hour");
+  if (halfHours) {
+    require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing), "Cities") == database,
+            "the listing converts back to the same database");
+  }
   return 0;
 }

@@ -1,0 +1,43 @@
+#ifndef ZELVORN_TESTS_FUZZ_FUZZ_SUPPORT_H
+#define ZELVORN_TESTS_FUZZ_FUZZ_SUPPORT_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "input/city_list_reader.h"
+#include "input/list_line_writer.h"
+#include "pdb/database_reader.h"
+
+namespace zelvorn::fuzzing {
+
+inline void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// Reads a list held in memory, through a stream as the program does.
+inline CityTable readList(std::string list) {
+  CityTable table;
+  std::FILE* file = fmemopen(list.data(), list.size(), "r");
+  require(file != nullptr, "fmemopen");
+  require(readCityList(file, table) == ReadStatus::kOk, "a list in memory reads without error");
+  std::fclose(file);
+  return table;
+}
+
+// The listing of a database, and how many things its lines could not carry.
+inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost) {
+  std::string list;
+  for (const StoredCity& city : contents.cities) {
+    lost += appendListLine(list, city.offsetMinutes, city.label, city.name).size();
+  }
+  return list;
+}
+
+}  // namespace zelvorn::fuzzing
+
+#endif
