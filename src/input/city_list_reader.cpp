@@ -54,7 +54,7 @@ bool PieceScanner::refill() {
 
 // Long runs of blank lines are common at the end of edited lists. Each blank
 // line is a piece without a field, so whole runs of them, with LF or CR LF
-// ends, are stepped over eight bytes at a time. Anything else, and a carriage
+// ends, are stepped over 32 bytes at a time. Anything else, and a carriage
 // return whose line feed is still unread, is left to the piece-by-piece path.
 void PieceScanner::skipBlankLines() {
   static constexpr char kLineFeeds[] = "\n\n\n\n\n\n\n\n";
