@@ -1,6 +1,7 @@
 #!/usr/bin/perl
 # Converts a few lists with the program and reads the databases back with
-# Palm::PDB, a reader of the format written by others, checking what it sees.
+# Palm::PDB, a reader of the format written by others, checking what it sees;
+# then lists a database that Palm::PDB wrote, in its own layout.
 #
 #   perl palm_pdb_reader_test.pl [emulator] path/to/Zelvorn
 #
@@ -81,6 +82,23 @@ for my $list (@lists) {
     check($record->{data} eq $expected, "$name: record $i holds its offset, label and name");
   }
 }
+
+# Palm::PDB writes two filler bytes after the record list, then the info
+# blocks, and moves deleted records to the end of the list.
+my $other = Palm::Raw->new;
+@$other{qw(name type creator appinfo sort)} = ("Cities", "City", "Qrv8", "app info", "sort info");
+my @written = ([ "Mumbai", 330, "IST" ], [ "Gone", 60, "DEL" ], [ "St. John's", -210, "NST" ], [ "Azores", -60, "" ]);
+for my $city (@written) {
+  my $record = $other->append_Record;
+  $record->{data} = pack("n", $city->[1] & 0xFFFF) . pack("a10", $city->[2]) . "$city->[0]\0";
+  $record->{attributes}{Delete} = 1 if $city->[0] eq "Gone";
+}
+$other->Write("$dir/other.pdb");
+open my $listing, "-|", @program, "--list", "$dir/other.pdb" or die "cannot run the program: $!";
+my $listed = do { local $/; <$listing> };
+check(close($listing), "other: the program lists the database Palm::PDB wrote");
+check($listed eq "Mumbai\t5.5\tIST\nSt. John's\t-3.5\tNST\nAzores\t-1\t\n",
+      "other: the listing holds the live records in order");
 
 print "" . ($checks - $failures) . " passed, $failures failed\n";
 exit($failures == 0 ? 0 : 1);
