@@ -87,6 +87,8 @@ TEST(ReadDatabase, AcceptsTheLayoutsOfOtherWriters) {
   putBigEndian(blocks, kAppInfoIDOffset, firstRecord + 2, 4);
   putBigEndian(blocks, kSortInfoIDOffset, firstRecord + 5, 4);
   expectCities(readDatabase(blocks), kThreeCities);
+  putBigEndian(blocks, kSortInfoIDOffset, firstRecord + 2, 4);  // two blocks may share a start
+  expectCities(readDatabase(blocks), kThreeCities);
 
   // Records in the reverse order of their offsets, the list unchanged.
   Bytes reversed(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(firstRecord));

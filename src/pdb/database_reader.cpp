@@ -63,25 +63,28 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
   contents.problem = readLayout(file, records, starts);
   if (!contents.problem.empty()) return contents;
 
-  // Each record ends where the next thing in the file starts.
+  // Each record ends where the next thing in the file starts, and nothing
+  // may start where a record does.
   starts.insert(starts.end(), records.begin(), records.end());
   std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset < b.offset; });
-  std::vector<std::size_t> ends(records.size() == 0 ? 0 : records.back().record + 1, 0);
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const bool last = i + 1 == starts.size();
-    if (!last && starts[i].offset == starts[i + 1].offset) {
-      const Start& a = starts[i].isRecord ? starts[i] : starts[i + 1];
-      const Start& b = starts[i].isRecord ? starts[i + 1] : starts[i];
-      contents.problem = b.isRecord ? recordName(std::min(a.record, b.record)) + " and " +
-                                          recordName(std::max(a.record, b.record)) + " overlap"
-                                    : recordName(a.record) + " overlaps an info block";
-      return contents;
-    }
-    if (starts[i].isRecord) ends[starts[i].record] = last ? file.size() : starts[i + 1].offset;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    const Start& a = starts[i];
+    const Start& b = starts[i + 1];
+    if (a.offset != b.offset || !(a.isRecord || b.isRecord)) continue;
+    contents.problem = !a.isRecord || !b.isRecord
+                           ? recordName(a.isRecord ? a.record : b.record) + " overlaps an info block"
+                           : recordName(std::min(a.record, b.record)) + " and " +
+                                 recordName(std::max(a.record, b.record)) + " overlap";
+    return contents;
   }
+  const auto endOf = [&](const Start& record) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), record.offset,
+                                       [](std::size_t offset, const Start& start) { return offset < start.offset; });
+    return next == starts.end() ? file.size() : next->offset;
+  };
 
   for (const Start& record : records) {
-    const std::span<const std::uint8_t> bytes = file.subspan(record.offset, ends[record.record] - record.offset);
+    const std::span<const std::uint8_t> bytes = file.subspan(record.offset, endOf(record) - record.offset);
     const void* nul = bytes.size() > kRecordNameOffset
                           ? std::memchr(bytes.data() + kRecordNameOffset, 0, bytes.size() - kRecordNameOffset)
                           : nullptr;
