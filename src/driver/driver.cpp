@@ -81,6 +81,10 @@ Ending endingOf(Outcome outcome) {
   return {1, nullptr};
 }
 
+// A record that --list could not write as a list line exactly; the first %s
+// names the database, the second the record, the third what was lost.
+const char kListingWarning[] = "Warning: %s: record %zu (%s): %s; it is listed as closely as a list line allows.\n";
+
 int finish(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {}) {
   const Ending ending = endingOf(outcome);
   if (ending.message != nullptr) std::fprintf(stderr, ending.message, fileName.c_str(), detail.c_str());
@@ -155,8 +159,8 @@ int listDatabase(const std::string& databaseName) {
   std::string list;
   for (const StoredCity& city : contents.cities) {
     for (const std::string& lost : appendListLine(list, city.offsetMinutes, city.label, city.name)) {
-      std::fprintf(stderr, "Warning: %s: record %zu (%s): %s; it is listed as closely as a list line allows.\n",
-                   databaseName.c_str(), city.recordIndex + 1, printable(city.name).c_str(), lost.c_str());
+      std::fprintf(stderr, kListingWarning, databaseName.c_str(), city.recordIndex + 1, printable(city.name).c_str(),
+                   lost.c_str());
     }
   }
   return printAndFinish(list);
