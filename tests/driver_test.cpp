@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::kUsage;
 using testing::RunResult;
 using testing::TempDir;
 using testing::program;
@@ -22,11 +23,6 @@ using testing::readFile;
 using testing::runShell;
 using testing::shellQuote;
 using testing::writeFile;
-
-const char kUsage[] =
-    "Usage: Zelvorn <base-name>\n"
-    "   where '<base-name>.txt' is input file.\n"
-    "   (output file is '<base-name>.pdb'.\n";
 
 const char kOldDatabase[] = "an older database, to be kept";
 

@@ -10,17 +10,13 @@ namespace zelvorn {
 namespace {
 
 using testing::Bytes;
+using testing::kUsage;
 using testing::RunResult;
 using testing::program;
 using testing::readBytes;
 using testing::readFile;
 using testing::runShell;
 using testing::writeFile;
-
-const char kUsage[] =
-    "Usage: Zelvorn <base-name>\n"
-    "   where '<base-name>.txt' is input file.\n"
-    "   (output file is '<base-name>.pdb'.\n";
 
 class OptionsTest : public ::testing::Test {
  protected:

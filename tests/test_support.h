@@ -11,6 +11,12 @@ namespace zelvorn::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The usage text, exactly as the program prints it.
+inline constexpr char kUsage[] =
+    "Usage: Zelvorn <base-name>\n"
+    "   where '<base-name>.txt' is input file.\n"
+    "   (output file is '<base-name>.pdb'.\n";
+
 // A fresh, empty directory that is removed with everything in it.
 class TempDir {
  public:

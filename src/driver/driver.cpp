@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,19 +135,26 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
+// Reads `file` to its end, but no further than one byte past `limit`, so
+// that a file larger than the limit shows as such. Returns false on a read
+// error.
+bool readUpTo(std::FILE* file, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kBlockSize = 64 * 1024;
+  while (bytes.size() <= limit) {
+    const std::size_t held = bytes.size();
+    bytes.resize(held + kBlockSize);
+    const std::size_t read = std::fread(bytes.data() + held, 1, kBlockSize, file);
+    bytes.resize(held + read);
+    if (read < kBlockSize) break;
+  }
+  return std::ferror(file) == 0;
+}
+
 int listDatabase(const std::string& databaseName) {
   const File file(std::fopen(databaseName.c_str(), "rb"));
   if (!file) return finish(Outcome::kOpenFailed, databaseName);
   std::vector<std::uint8_t> bytes;
-  while (bytes.size() <= kMaxDatabaseSize) {
-    constexpr std::size_t kBlockSize = 64 * 1024;
-    const std::size_t held = bytes.size();
-    bytes.resize(held + kBlockSize);
-    const std::size_t read = std::fread(bytes.data() + held, 1, kBlockSize, file.get());
-    bytes.resize(held + read);
-    if (read < kBlockSize) break;
-  }
-  if (std::ferror(file.get()) != 0) return finish(Outcome::kReadFailed, databaseName);
+  if (!readUpTo(file.get(), kMaxDatabaseSize, bytes)) return finish(Outcome::kReadFailed, databaseName);
   if (bytes.size() > kMaxDatabaseSize) {
     return finish(Outcome::kNotCityDatabase, databaseName, "it is larger than 64 MiB");
   }

@@ -20,8 +20,9 @@ struct Start {
   bool isRecord;
 };
 
-// Checks the header and the record list and returns the starts of the live
-// records, in record-list order, and of the info blocks.
+// Checks the header and the record list and collects where the live records
+// start, in record-list order, and where the info blocks start. Returns what
+// is wrong with the file, or nothing.
 std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& records,
                        std::vector<Start>& blocks) {
   if (file.size() < kHeaderSize) return "it is shorter than a database header";
