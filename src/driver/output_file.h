@@ -1,7 +1,9 @@
 #ifndef ZELVORN_DRIVER_OUTPUT_FILE_H
 #define ZELVORN_DRIVER_OUTPUT_FILE_H
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace zelvorn {
@@ -17,6 +19,9 @@ namespace zelvorn {
 // device, a pipe) is written in place, since there is nothing to rename
 // over. A replaced file keeps its permission bits; a new one gets those of
 // any newly created file (0666 less the umask).
+//
+// Each system has its own implementation of this class, in
+// output_file_<system>.cpp; the rest of the program sees only this header.
 class OutputFile {
  public:
   enum class Status { kOk, kCreateFailed, kWriteFailed };
@@ -26,13 +31,17 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
+  // `path` is UTF-8 on every system.
   Status open(const std::string& path);
 
-  // The stream to write to, open for binary writing once open() succeeded.
-  std::FILE* stream() const { return stream_; }
+  // Writes `bytes` after what was written before.
+  Status write(std::span<const std::uint8_t> bytes);
 
-  // Flushes and closes the stream and puts the file in place.
+  // Makes sure every byte arrived and puts the file in place.
   Status commit();
+
+  // The system's error number for the last failure, 0 if it had none.
+  int error() const { return error_; }
 
  private:
   void discard();
@@ -40,6 +49,7 @@ class OutputFile {
   std::string target_;
   std::string temporary_;  // empty when writing in place
   std::FILE* stream_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace zelvorn

@@ -89,6 +89,15 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   return Status::kOk;
 }
 
+OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+  if (stream_ == nullptr) return Status::kWriteFailed;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
+    error_ = errno;
+    return Status::kWriteFailed;
+  }
+  return Status::kOk;
+}
+
 OutputFile::Status OutputFile::commit() {
   if (stream_ == nullptr) return Status::kWriteFailed;
   const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
