@@ -2,7 +2,7 @@
 #define ZELVORN_DRIVER_OUTPUT_FILE_H
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -26,7 +26,7 @@ class OutputFile {
  public:
   enum class Status { kOk, kCreateFailed, kWriteFailed };
 
-  OutputFile() = default;
+  OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
@@ -41,15 +41,13 @@ class OutputFile {
   Status commit();
 
   // The system's error number for the last failure, 0 if it had none.
-  int error() const { return error_; }
+  int error() const;
 
  private:
-  void discard();
-
-  std::string target_;
-  std::string temporary_;  // empty when writing in place
-  std::FILE* stream_ = nullptr;
-  int error_ = 0;
+  // What the file is on this system (handles, names); each implementation
+  // defines its own.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace zelvorn

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -49,25 +50,37 @@ mode_t newFileMode() {
 
 }  // namespace
 
-OutputFile::~OutputFile() { discard(); }
+struct OutputFile::State {
+  std::string target;
+  std::string temporary;  // empty when writing in place
+  std::FILE* stream = nullptr;
+  int error = 0;
 
-void OutputFile::discard() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  stream_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
-}
+  void discard() {
+    if (stream != nullptr) std::fclose(stream);
+    stream = nullptr;
+    if (!temporary.empty()) unlink(temporary.c_str());
+    temporary.clear();
+  }
+};
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() { state_->discard(); }
+
+int OutputFile::error() const { return state_->error; }
 
 OutputFile::Status OutputFile::open(const std::string& path) {
-  discard();
-  if (!resolveLinks(path, target_)) return Status::kCreateFailed;
+  State& s = *state_;
+  s.discard();
+  if (!resolveLinks(path, s.target)) return Status::kCreateFailed;
 
   mode_t mode;
   struct stat info;
-  if (stat(target_.c_str(), &info) == 0) {
+  if (stat(s.target.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {
-      stream_ = std::fopen(target_.c_str(), "wb");
-      return stream_ != nullptr ? Status::kOk : Status::kCreateFailed;
+      s.stream = std::fopen(s.target.c_str(), "wb");
+      return s.stream != nullptr ? Status::kOk : Status::kCreateFailed;
     }
     mode = info.st_mode & 07777;
   } else if (errno == ENOENT) {
@@ -77,42 +90,44 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   }
 
   // mkstemp creates the name exclusively, so no other file is ever reused.
-  std::string pattern = directoryOf(target_) + "/.Zelvorn-XXXXXX";
+  std::string pattern = directoryOf(s.target) + "/.Zelvorn-XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return Status::kCreateFailed;
-  temporary_ = pattern;
-  if (fchmod(fd, mode) != 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
+  s.temporary = pattern;
+  if (fchmod(fd, mode) != 0 || (s.stream = fdopen(fd, "wb")) == nullptr) {
     close(fd);
-    discard();
+    s.discard();
     return Status::kCreateFailed;
   }
   return Status::kOk;
 }
 
 OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
-  if (stream_ == nullptr) return Status::kWriteFailed;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-    error_ = errno;
+  State& s = *state_;
+  if (s.stream == nullptr) return Status::kWriteFailed;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), s.stream) != bytes.size()) {
+    s.error = errno;
     return Status::kWriteFailed;
   }
   return Status::kOk;
 }
 
 OutputFile::Status OutputFile::commit() {
-  if (stream_ == nullptr) return Status::kWriteFailed;
-  const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
+  State& s = *state_;
+  if (s.stream == nullptr) return Status::kWriteFailed;
+  const bool flushed = std::fflush(s.stream) == 0 && std::ferror(s.stream) == 0;
+  const bool closed = std::fclose(s.stream) == 0;
+  s.stream = nullptr;
   if (!flushed || !closed) {
-    discard();
+    s.discard();
     return Status::kWriteFailed;
   }
-  if (!temporary_.empty()) {
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      discard();
+  if (!s.temporary.empty()) {
+    if (std::rename(s.temporary.c_str(), s.target.c_str()) != 0) {
+      s.discard();
       return Status::kWriteFailed;
     }
-    temporary_.clear();
+    s.temporary.clear();
   }
   return Status::kOk;
 }
