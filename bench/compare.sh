@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Times the whole program beside standard tools on the same files, with
-# hyperfine, and prints how their times compare:
+# Times the whole program against yardsticks on the same files and prints how
+# their times compare:
 #
-#   bench/compare.sh [path/to/Zelvorn]
+#   bench/compare.sh [build-directory]      (default: build; ROUNDS=300)
 #
-# - a full list of 512 cities with 31-byte names, against cp of that list;
-# - 600 cities followed by a 256 MiB tail, against the same 600 cities alone
-#   (the tail after the 512th city is never read);
-# - 256 MiB of blank lines, against wc -l of them.
+# The ratios come from one interleaved run (bench/interleave.c): every
+# command once per round, in a fresh random order, ROUNDS rounds; each
+# ratio is of the medians, and of the minimums in brackets. The yardsticks:
+# - the floor program (bench/floor.c), which makes the system calls that a
+#   careful conversion or listing must make and does nothing else;
+# - a full list of 512 cities with 31-byte names, and the same list followed
+#   by 256 MiB of further cities, which must never be read;
+# - 256 MiB of blank lines, against wc -l of them;
+# - warnings on with none to give, and a character set on an ASCII list,
+#   against the plain conversion.
+# hyperfine then gives the absolute figures of the main cases.
 set -euo pipefail
 
-program=$(realpath "${1:-build/Zelvorn}")
+build=$(realpath "${1:-build}")
+program=$build/Zelvorn
+floor=$build/bench/floor
+interleave=$build/bench/interleave
+rounds=${ROUNDS:-300}
+for file in "$program" "$floor" "$interleave"; do
+  [ -x "$file" ] || { echo "bench/compare.sh: $file is not built" >&2; exit 1; }
+done
 for tool in hyperfine python3; do
   command -v "$tool" >/dev/null || { echo "bench/compare.sh needs $tool (Debian package $tool)" >&2; exit 1; }
 done
@@ -22,25 +36,55 @@ cd "$work"
 for i in $(seq 0 511); do
   printf '%-31.31s\t%d.5\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" $((i % 27 - 12)) "$i"
 done >full.txt
-for i in $(seq 0 599); do printf 'City %d\t%d\tL%d\n' "$i" $((i % 27 - 12)) "$i"; done >short.txt
-{ cat short.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
+for name in floor quiet charset; do cp full.txt "$name.txt"; done
+{ cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
 head -c $((256 << 20)) /dev/zero | tr '\0' '\n' >blank.txt
+"$program" full
+cp full.pdb listed.pdb
 
-compare() {
-  local name=$1 limit=$2 ours=$3 theirs=$4
-  hyperfine --shell=none --warmup 5 --min-runs "$5" --export-json "$name.json" "$ours" "$theirs" >"$name.log" 2>&1
-  python3 - "$name.json" "$name" "$limit" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-ours, theirs = results[0], results[1]
-ratio = ours["mean"] / theirs["mean"]
-verdict = "met" if ratio <= float(sys.argv[3]) else "NOT MET"
-print(f"{sys.argv[2]:<14} {ours['mean'] * 1e3:9.2f} ms against {theirs['mean'] * 1e3:9.2f} ms"
-      f"  ({theirs['command']}): ratio {ratio:5.2f}, at most {sys.argv[3]}: {verdict}")
-PY
-}
+help=$("$program" --help)
+commands=(
+  -- zelvorn "$program" full
+  -- floor "$floor" convert floor.txt floor.pdb
+  -- tail "$program" tail
+  -- blank "$program" blank
+  -- wc /usr/bin/wc -l blank.txt
+  -- list "$program" --list listed.pdb
+  -- floor-list "$floor" list listed.pdb
+)
+case $help in *--quiet*) commands+=(-- quiet "$program" --quiet quiet) ;; esac
+case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin charset) ;; esac
 
 echo "program: $program"
-compare full-list 1.1 "$program full" "cp full.txt copy.txt" 200
-compare long-tail 1.1 "$program tail" "$program short" 200
-compare blank-lines 2.0 "$program blank" "wc -l blank.txt" 20
+echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+echo "interleaved run of $rounds rounds:"
+"$interleave" "$rounds" "${commands[@]}" >times.txt
+python3 - times.txt <<'PY'
+import sys
+times = {}
+for line in open(sys.argv[1]):
+    name, median, minimum = line.split()
+    times[name] = (float(median), float(minimum))
+cases = [
+    ("a full list, converted", "zelvorn", "floor", 1.05),
+    ("the same list with a 256 MiB tail", "tail", "zelvorn", 1.02),
+    ("256 MiB of blank lines", "blank", "wc", 0.80),
+    ("--list of 512 records", "list", "floor-list", 1.05),
+    ("warnings on, none to give", "zelvorn", "quiet", 1.03),
+    ("--charset palm-latin, ASCII list", "charset", "quiet", 1.03),
+]
+print(f"{'case':<36} {'ours µs':>9} {'against':>12} {'µs':>9} {'ratio':>6} {'(min)':>7}  goal")
+for title, ours, theirs, goal in cases:
+    if ours not in times or theirs not in times:
+        continue
+    (om, on), (tm, tn) = times[ours], times[theirs]
+    ratio = om / tm
+    verdict = "met" if ratio <= goal else "NOT MET"
+    print(f"{title:<36} {om:9.1f} {theirs:>12} {tm:9.1f} {ratio:6.3f} ({on / tn:5.3f})  at most {goal}: {verdict}")
+PY
+
+echo
+echo "hyperfine, absolute figures:"
+hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert floor.txt floor.pdb" \
+  "$program --list listed.pdb" 2>&1 | grep -E '^(Benchmark|  Time)'
+hyperfine --shell=none --warmup 2 --min-runs 20 "$program blank" "wc -l blank.txt" 2>&1 | grep -E '^(Benchmark|  Time)'
