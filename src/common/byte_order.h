@@ -8,13 +8,21 @@
 
 namespace zelvorn {
 
-// Appends the low `width` bytes of `value` to `out`, most significant first.
-// Every number in a database goes out through here, so the file is the same
-// whichever byte order the host uses.
-inline void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {
+// Stores the low `width` bytes of `value` at `at`, most significant first,
+// and returns the position behind them. Every number in a database goes out
+// through here, so the file is the same whichever byte order the host uses.
+inline std::uint8_t* putBigEndian(std::uint8_t* at, std::uint32_t value, int width) {
   for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
+    *at++ = static_cast<std::uint8_t>(value >> shift);
   }
+  return at;
+}
+
+// Appends the low `width` bytes of `value` to `out`, most significant first.
+inline void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {
+  const std::size_t held = out.size();
+  out.resize(held + static_cast<std::size_t>(width));
+  putBigEndian(out.data() + held, value, width);
 }
 
 // The `width` bytes of `bytes` from `offset` on, read most significant

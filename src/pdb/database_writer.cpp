@@ -1,5 +1,7 @@
 #include "pdb/database_writer.h"
 
+#include <cstring>
+
 #include "common/byte_order.h"
 
 namespace zelvorn {
@@ -9,58 +11,59 @@ std::size_t recordSize(const CityRecord& city) {
   return kRecordNameOffset + fieldLength(city.cityName) + 1;
 }
 
-void addHeader(std::vector<std::uint8_t>& out, std::string_view databaseName,
-               std::uint16_t numRecords) {
+// Each piece of the file is put at `at`, in a buffer already sized for the
+// whole file, and returns the position behind it.
+
+std::uint8_t* addHeader(std::uint8_t* at, std::string_view databaseName, std::uint16_t numRecords) {
   std::array<char, kDatabaseNameSize> name{};
   copyField(name, databaseName);
-  out.insert(out.end(), name.begin(), name.end());
-  appendBigEndian(out, 0, 2);            // attributes
-  appendBigEndian(out, 0, 2);            // version
-  appendBigEndian(out, kFixedDate, 4);   // creationDate
-  appendBigEndian(out, kFixedDate, 4);   // modificationDate
-  appendBigEndian(out, 0, 4);            // lastBackupDate
-  appendBigEndian(out, 0, 4);            // modificationNumber
-  appendBigEndian(out, 0, 4);            // appInfoID
-  appendBigEndian(out, 0, 4);            // sortInfoID
-  appendBigEndian(out, kTypeCity, 4);    // type
-  appendBigEndian(out, kCreatorQrv8, 4); // creator
-  appendBigEndian(out, 0, 4);            // uniqueIDSeed
-  appendBigEndian(out, 0, 4);            // nextRecordListID
-  appendBigEndian(out, numRecords, 2);
+  at = static_cast<std::uint8_t*>(std::memcpy(at, name.data(), name.size())) + name.size();
+  at = putBigEndian(at, 0, 2);             // attributes
+  at = putBigEndian(at, 0, 2);             // version
+  at = putBigEndian(at, kFixedDate, 4);    // creationDate
+  at = putBigEndian(at, kFixedDate, 4);    // modificationDate
+  at = putBigEndian(at, 0, 4);             // lastBackupDate
+  at = putBigEndian(at, 0, 4);             // modificationNumber
+  at = putBigEndian(at, 0, 4);             // appInfoID
+  at = putBigEndian(at, 0, 4);             // sortInfoID
+  at = putBigEndian(at, kTypeCity, 4);     // type
+  at = putBigEndian(at, kCreatorQrv8, 4);  // creator
+  at = putBigEndian(at, 0, 4);             // uniqueIDSeed
+  at = putBigEndian(at, 0, 4);             // nextRecordListID
+  return putBigEndian(at, numRecords, 2);
 }
 
-void addRecordEntry(std::vector<std::uint8_t>& out, std::uint32_t localChunkID,
-                    std::uint32_t uniqueID) {
-  appendBigEndian(out, localChunkID, 4);
-  out.push_back(kRecordAttributes);
-  appendBigEndian(out, uniqueID, 3);
+std::uint8_t* addRecordEntry(std::uint8_t* at, std::uint32_t localChunkID, std::uint32_t uniqueID) {
+  at = putBigEndian(at, localChunkID, 4);
+  *at++ = kRecordAttributes;
+  return putBigEndian(at, uniqueID, 3);
 }
 
-void addRecord(std::vector<std::uint8_t>& out, const CityRecord& city) {
-  appendBigEndian(out, static_cast<std::uint16_t>(city.offsetMinutes), 2);
-  out.insert(out.end(), city.label.begin(), city.label.end());
+std::uint8_t* addRecord(std::uint8_t* at, const CityRecord& city) {
+  at = putBigEndian(at, static_cast<std::uint16_t>(city.offsetMinutes), 2);
+  std::memcpy(at, city.label.data(), city.label.size());
+  at += city.label.size();
   const std::size_t nameLength = fieldLength(city.cityName);
-  out.insert(out.end(), city.cityName.begin(), city.cityName.begin() + nameLength);
-  out.push_back(0);
+  std::memcpy(at, city.cityName.data(), nameLength);
+  at[nameLength] = 0;
+  return at + nameLength + 1;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view databaseName) {
   const std::size_t count = static_cast<std::size_t>(table.count);
-  std::vector<std::uint8_t> out;
-  out.reserve(kHeaderSize + count * (kEntrySize + sizeof(CityRecord) + 1));
+  std::size_t size = kHeaderSize + count * kEntrySize;
+  for (std::size_t i = 0; i < count; ++i) size += recordSize(table.slots[i]);
+  std::vector<std::uint8_t> out(size);
 
-  addHeader(out, databaseName, static_cast<std::uint16_t>(count));
+  std::uint8_t* at = addHeader(out.data(), databaseName, static_cast<std::uint16_t>(count));
   std::size_t recordOffset = kHeaderSize + count * kEntrySize;
   for (std::size_t i = 0; i < count; ++i) {
-    addRecordEntry(out, static_cast<std::uint32_t>(recordOffset),
-                   kFirstUniqueID + static_cast<std::uint32_t>(i));
+    at = addRecordEntry(at, static_cast<std::uint32_t>(recordOffset), kFirstUniqueID + static_cast<std::uint32_t>(i));
     recordOffset += recordSize(table.slots[i]);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    addRecord(out, table.slots[i]);
-  }
+  for (std::size_t i = 0; i < count; ++i) at = addRecord(at, table.slots[i]);
   return out;
 }
 
