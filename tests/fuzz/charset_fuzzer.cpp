@@ -36,12 +36,15 @@ void checkField(std::string_view field, Charset charset, std::size_t limit) {
   require(zelvorn::encodeField(decoded.utf8, charset, limit).bytes == encoded.bytes,
           "the listed text converts to the same bytes");
 
-  std::size_t readSize = 0;
+  // The part that was read, alone and with room to spare, converts to the
+  // same bytes with the same substitutions: nothing past the cut counts.
+  const zelvorn::EncodedField kept =
+      zelvorn::encodeField(field.substr(0, encoded.readSize), charset, encoded.readSize * 2 + 2);
+  require(!kept.cut && kept.bytes == encoded.bytes, "what was read gives the stored bytes");
+  require(kept.substitutions.size() == encoded.substitutions.size(), "substitutions lie in what was read");
   for (const zelvorn::Substitution& substitution : encoded.substitutions) {
-    require(substitution.stored.size() >= 1, "something stored for each substitution");
-    readSize += substitution.read.size();
+    require(!substitution.read.empty() && !substitution.stored.empty(), "each substitution reads and stores");
   }
-  require(readSize <= encoded.readSize, "substitutions lie in what was read");
   if (encoded.cut) {
     // The next character did not fit: it takes one or two bytes.
     require(encoded.bytes.size() + 2 >= limit, "a cut leaves at most one byte free");
