@@ -70,28 +70,25 @@ def read_charmap(path):
 
 
 def read_unicode_data(path):
-    """Returns name, general category and canonical decomposition by code point."""
-    names, categories, decompositions = {}, {}, {}
+    """Returns name, general category, canonical combining class and
+    canonical decomposition by code point."""
+    names, categories, combining, decompositions = {}, {}, {}, {}
     with open(path, encoding="ascii") as data:
         for line in data:
             fields = line.rstrip("\n").split(";")
             code_point = int(fields[0], 16)
             names[code_point] = fields[1]
             categories[code_point] = fields[2]
+            combining[code_point] = int(fields[3])
             if fields[5] and not fields[5].startswith("<"):
                 decompositions[code_point] = [int(part, 16) for part in fields[5].split()]
-    return names, categories, decompositions
+    return names, categories, combining, decompositions
 
 
 class Unicode:
     def __init__(self, path):
-        self.names, self.categories, self.decompositions = read_unicode_data(path)
+        self.names, self.categories, self.combining, self.decompositions = read_unicode_data(path)
         self.by_name = {name: cp for cp, name in self.names.items() if not name.startswith("<")}
-        self.combining = {}
-        with open(path, encoding="ascii") as data:
-            for line in data:
-                fields = line.split(";")
-                self.combining[int(fields[0], 16)] = int(fields[3])
         # The precomposed character of each canonical decomposition, so that
         # a letter can lose some of its marks and keep the others.
         self.composed = {}
@@ -206,7 +203,7 @@ def charset_source(prefix, path, unicode):
             continue
         letter = unicode.nearest(code_point, held)
         if letter is not None:
-            if not unicode.is_latin_letter(letter) and letter >= 0x80:
+            if not unicode.is_latin_letter(letter):
                 fail(f"U+{code_point:04X} would become U+{letter:04X}, which is no Latin letter")
             fallback.append((code_point, letter))
 
