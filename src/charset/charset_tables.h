@@ -1,0 +1,48 @@
+#ifndef ZELVORN_CHARSET_CHARSET_TABLES_H
+#define ZELVORN_CHARSET_CHARSET_TABLES_H
+
+#include <cstdint>
+#include <span>
+
+namespace zelvorn {
+
+// One character set's tables, written by generate_tables.py at build time
+// from the published code page. Every entry is a plain number, so the tables
+// mean the same on every host.
+//
+// A code names one character of the set: a single byte is its own code
+// (0 to 255), and the pair of a lead byte and a trail byte is
+// 256 + row * trailCount + (trail - trailFirst), where the row is the lead
+// byte's place among the set's lead bytes. The bytes below 0x80 are ASCII in
+// every set (the generator checks), so only the characters above U+007F are
+// in the tables' encoding order.
+struct CharsetTables {
+  // The code point of each single byte; U+FFFD for a byte with no meaning
+  // of its own, lead bytes included.
+  std::span<const std::uint16_t> singles;
+  // For double-byte sets: 1 + the row of each lead byte (0: no lead byte),
+  // the lead byte of each row, and each row's code points by trail byte,
+  // U+FFFD where the pair has no meaning.
+  std::span<const std::uint8_t> leadRow;
+  std::span<const std::uint8_t> rowLead;
+  std::uint8_t trailFirst;
+  std::uint16_t trailCount;
+  std::span<const std::uint16_t> pairs;
+  // The codes of the characters above U+007F in the order of their code
+  // points; for a character that the code page maps from more than one
+  // byte sequence, only the one it encodes to.
+  std::span<const std::uint16_t> encodingOrder;
+  // Latin letters with diacritics that the set lacks, sorted, and the
+  // nearest letter the set holds for each.
+  std::span<const std::uint32_t> fallbackFrom;
+  std::span<const std::uint16_t> fallbackTo;
+};
+
+// Palm Latin: Windows code page 1252.
+extern const CharsetTables kPalmLatinTables;
+// Palm's Shift-JIS: Windows code page 932.
+extern const CharsetTables kShiftJisTables;
+
+}  // namespace zelvorn
+
+#endif
