@@ -37,8 +37,13 @@ else
 fi
 echo "installing from Debian:$missing"
 apt_get() { $as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
-# A fresh machine has no package lists yet and an old one may have stale
-# lists; either way the first install fails and is tried again after an update.
+# A fresh machine has no package lists yet, so apt cannot even plan the
+# install: fetch them first. Lists that are there but stale show only when a
+# download fails; then fetch them anew and try once more.
 # shellcheck disable=SC2086 # one word per package
+if ! apt_get install -s $missing >/dev/null 2>&1; then
+  apt_get update
+fi
+# shellcheck disable=SC2086
 apt_get install -y --no-install-recommends $missing ||
   { apt_get update && apt_get install -y --no-install-recommends $missing; }
