@@ -8,7 +8,9 @@ if command -v man >/dev/null 2>&1; then
   rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
 elif command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
-  rendered=$(groff -man -Tutf8 "$page" 2>/dev/null)
+  # Plain text, without the backspaces that make bold and underlined letters
+  # on a terminal.
+  rendered=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
 else
   echo "skipped: neither man nor groff is installed"
   exit 77
