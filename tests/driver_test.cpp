@@ -162,7 +162,7 @@ TEST_F(DriverTest, FollowsALinkToTheDatabase) {
 TEST_F(DriverTest, ListThatCannotBeRead) {
   fs::create_directories(dir_ / "x.txt");
   writeFile(dir_ / "x.pdb", kOldDatabase);
-  expectFailureKeptOldDatabase(run("x"), 1, "Error: unable to read x.txt!\n", dir_ / "x.pdb");
+  expectFailureKeptOldDatabase(run("x"), 1, "Error: unable to read x.txt (Is a directory)!\n", dir_ / "x.pdb");
 }
 
 TEST_F(DriverTest, DatabaseThatCannotBeCreated) {
@@ -171,13 +171,13 @@ TEST_F(DriverTest, DatabaseThatCannotBeCreated) {
   RunResult result = run("x");
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Error: unable to create x.pdb!\n");
+  EXPECT_EQ(result.err, "Error: unable to create x.pdb (Is a directory)!\n");
 
   writeFile(dir_ / "y.txt", "Springfield\t-3.5\tX1\n");
   fs::create_symlink("missing/folder/y.pdb", dir_ / "y.pdb");
   result = run("y");
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "Error: unable to create y.pdb!\n");
+  EXPECT_EQ(result.err, "Error: unable to create y.pdb (No such file or directory)!\n");
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt", "y.pdb", "y.txt"}));
 }
 
@@ -187,8 +187,8 @@ TEST_F(DriverTest, WriteBeyondTheFileSizeLimitKeepsTheOldDatabase) {
   writeFile(dir_ / "x.txt", list);
   writeFile(dir_ / "x.pdb", kOldDatabase);
   // With SIGXFSZ ignored, a write past the limit fails instead of killing the program.
-  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3, "Error: unable to write x.pdb!\n",
-                               dir_ / "x.pdb");
+  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3,
+                               "Error: unable to write x.pdb (File too large)!\n", dir_ / "x.pdb");
 }
 
 TEST_F(DriverTest, DatabaseOnAFullDevice) {
@@ -197,7 +197,7 @@ TEST_F(DriverTest, DatabaseOnAFullDevice) {
   const RunResult result = run("x");
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Error: unable to write x.pdb!\n");
+  EXPECT_EQ(result.err, "Error: unable to write x.pdb (No space left on device)!\n");
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"}));
 }
 
@@ -227,14 +227,14 @@ TEST_F(InjectedFaultTest, ReadErrorInMidList) {
   writeFile(dir_ / "x.pdb", kOldDatabase);
   // The first read of the list succeeds; the second one fails.
   expectFailureKeptOldDatabase(runWithFault("x", "-P " + shellQuote((dir_ / "x.txt").string()) + " -e inject=read:error=EIO:when=2"), 1,
-                               "Error: unable to read x.txt!\n", dir_ / "x.pdb");
+                               "Error: unable to read x.txt (Input/output error)!\n", dir_ / "x.pdb");
 }
 
 TEST_F(InjectedFaultTest, FailingRename) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   expectFailureKeptOldDatabase(runWithFault("x", "-e inject=rename,renameat,renameat2:error=EIO"), 3,
-                               "Error: unable to write x.pdb!\n", dir_ / "x.pdb");
+                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
 }
 
 }  // namespace

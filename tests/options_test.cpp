@@ -46,7 +46,7 @@ TEST_F(OptionsTest, FailingStandardOutputIsReported) {
   for (const std::string arguments : {"--help", "--version", "--list x.pdb"}) {
     const RunResult result = run(arguments + " >/dev/full");
     EXPECT_EQ(result.status, 3) << arguments;
-    EXPECT_EQ(result.err, "Error: unable to write standard output!\n") << arguments;
+    EXPECT_EQ(result.err, "Error: unable to write standard output (No space left on device)!\n") << arguments;
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(OptionsTest, ListingRefusesWhatIsNoCityDatabase) {
       {"--list x.txt", 4, "Error: x.txt is not a city database: it is shorter than a database header!\n"},
       {"--list /dev/zero", 4, "Error: /dev/zero is not a city database: it is larger than 64 MiB!\n"},
       {"--list none.pdb", 1, "Error: unable to open none.pdb!\n"},
-      {"--list .", 1, "Error: unable to read .!\n"},
+      {"--list .", 1, "Error: unable to read . (Is a directory)!\n"},
   };
   for (const auto& c : cases) {
     const RunResult result = run(c.arguments);
