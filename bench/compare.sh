@@ -4,7 +4,8 @@
 #
 #   bench/compare.sh [path/to/Zelvorn]
 #
-# - a full list of 512 cities with 31-byte names, against cp of that list;
+# - a full list of 512 cities with 31-byte names, against cp of that list,
+#   and against a copy synced to the disk as the database is (dd conv=fsync);
 # - 600 cities followed by a 256 MiB tail, against the same 600 cities alone
 #   (the tail after the 512th city is never read);
 # - 256 MiB of blank lines, against wc -l of them.
@@ -42,5 +43,6 @@ PY
 
 echo "program: $program"
 compare full-list 1.1 "$program full" "cp full.txt copy.txt" 200
+compare synced-copy 1.1 "$program full" "dd if=full.txt of=copy.txt conv=fsync status=none" 200
 compare long-tail 1.1 "$program tail" "$program short" 200
 compare blank-lines 2.0 "$program blank" "wc -l blank.txt" 20
