@@ -158,8 +158,12 @@ struct Target {
 int resolveTarget(std::string path, Target& target) {
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = ".";
+    std::string name = path;
+    if (slash != std::string::npos) {
+      folder = slash == 0 ? "/" : path.substr(0, slash);
+      name = path.substr(slash + 1);
+    }
     if (name.empty()) return EISDIR;
     char* real = realpath(folder.c_str(), nullptr);
     if (real == nullptr) return errno;
