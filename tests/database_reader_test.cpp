@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/byte_order.h"
 #include "test_support.h"
@@ -174,6 +177,45 @@ TEST(ReadDatabase, RefusesEveryTruncationAndSurvivesEveryFlippedBit) {
       }
     }
   }
+}
+
+TEST(ReadDatabase, NotesBytesAfterATerminatingZero) {
+  const Bytes good = buildDatabase(threeCities(), "Cities");
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    std::vector<std::pair<bool, bool>> after;  // label's and name's, per city
+  } cases[] = {
+      {"as written", [](Bytes&) {}, {{false, false}, {false, false}, {false, false}}},
+      {"a byte behind the label's zero",
+       [](Bytes& db) { db[entryOffset(db, 1) + 2 + 5] = 'x'; }, {{false, false}, {true, false}, {false, false}}},
+      {"a label of ten bytes has no room behind it",
+       [](Bytes& db) { std::fill_n(db.begin() + entryOffset(db, 0) + 2, 10, 'L'); },
+       {{false, false}, {false, false}, {false, false}}},
+      {"text behind the last name", [](Bytes& db) { db.insert(db.end(), {'j', 'u', 'n', 'k'}); },
+       {{false, false}, {false, false}, {false, true}}},
+      {"zeros behind the last name", [](Bytes& db) { db.insert(db.end(), {0, 0}); },
+       {{false, false}, {false, false}, {false, false}}},
+  };
+  for (const auto& c : cases) {
+    Bytes db = good;
+    c.change(db);
+    const DatabaseContents contents = readDatabase(db);
+    ASSERT_EQ(contents.problem, "") << c.what;
+    ASSERT_EQ(contents.cities.size(), c.after.size()) << c.what;
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      EXPECT_EQ(contents.cities[i].bytesAfterLabel, c.after[i].first) << c.what << ", city " << i;
+      EXPECT_EQ(contents.cities[i].bytesAfterName, c.after[i].second) << c.what << ", city " << i;
+    }
+  }
+
+  // A name cut short by a zero inside it: the rest of it is behind the zero.
+  Bytes cut = good;
+  cut[entryOffset(cut, 0) + 12 + 6] = 0;
+  const DatabaseContents contents = readDatabase(cut);
+  ASSERT_EQ(contents.problem, "");
+  EXPECT_EQ(contents.cities[0].name, "Spring");
+  EXPECT_TRUE(contents.cities[0].bytesAfterName);
 }
 
 }  // namespace

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -162,7 +171,7 @@ TEST_F(DriverTest, FollowsALinkToTheDatabase) {
 TEST_F(DriverTest, ListThatCannotBeRead) {
   fs::create_directories(dir_ / "x.txt");
   writeFile(dir_ / "x.pdb", kOldDatabase);
-  expectFailureKeptOldDatabase(run("x"), 1, "Error: unable to read x.txt!\n", dir_ / "x.pdb");
+  expectFailureKeptOldDatabase(run("x"), 1, "Error: unable to read x.txt (Is a directory)!\n", dir_ / "x.pdb");
 }
 
 TEST_F(DriverTest, DatabaseThatCannotBeCreated) {
@@ -171,13 +180,13 @@ TEST_F(DriverTest, DatabaseThatCannotBeCreated) {
   RunResult result = run("x");
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Error: unable to create x.pdb!\n");
+  EXPECT_EQ(result.err, "Error: unable to create x.pdb (Is a directory)!\n");
 
   writeFile(dir_ / "y.txt", "Springfield\t-3.5\tX1\n");
   fs::create_symlink("missing/folder/y.pdb", dir_ / "y.pdb");
   result = run("y");
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "Error: unable to create y.pdb!\n");
+  EXPECT_EQ(result.err, "Error: unable to create y.pdb (No such file or directory)!\n");
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt", "y.pdb", "y.txt"}));
 }
 
@@ -187,8 +196,8 @@ TEST_F(DriverTest, WriteBeyondTheFileSizeLimitKeepsTheOldDatabase) {
   writeFile(dir_ / "x.txt", list);
   writeFile(dir_ / "x.pdb", kOldDatabase);
   // With SIGXFSZ ignored, a write past the limit fails instead of killing the program.
-  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3, "Error: unable to write x.pdb!\n",
-                               dir_ / "x.pdb");
+  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3,
+                               "Error: unable to write x.pdb (File too large)!\n", dir_ / "x.pdb");
 }
 
 TEST_F(DriverTest, DatabaseOnAFullDevice) {
@@ -197,7 +206,7 @@ TEST_F(DriverTest, DatabaseOnAFullDevice) {
   const RunResult result = run("x");
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Error: unable to write x.pdb!\n");
+  EXPECT_EQ(result.err, "Error: unable to write x.pdb (No space left on device)!\n");
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"}));
 }
 
@@ -227,14 +236,299 @@ TEST_F(InjectedFaultTest, ReadErrorInMidList) {
   writeFile(dir_ / "x.pdb", kOldDatabase);
   // The first read of the list succeeds; the second one fails.
   expectFailureKeptOldDatabase(runWithFault("x", "-P " + shellQuote((dir_ / "x.txt").string()) + " -e inject=read:error=EIO:when=2"), 1,
-                               "Error: unable to read x.txt!\n", dir_ / "x.pdb");
+                               "Error: unable to read x.txt (Input/output error)!\n", dir_ / "x.pdb");
 }
 
 TEST_F(InjectedFaultTest, FailingRename) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   expectFailureKeptOldDatabase(runWithFault("x", "-e inject=rename,renameat,renameat2:error=EIO"), 3,
-                               "Error: unable to write x.pdb!\n", dir_ / "x.pdb");
+                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
+}
+
+struct stat statOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+TEST_F(DriverTest, HardLinkedDatabaseIsWrittenInPlace) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  fs::create_directories(dir_ / "install");
+  fs::create_hard_link(dir_ / "x.pdb", dir_ / "install/x.pdb");
+  const RunResult result = run("x");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
+  EXPECT_EQ(readBytes(dir_ / "install/x.pdb"), springfieldDatabase());
+  EXPECT_EQ(statOf(dir_ / "x.pdb").st_ino, statOf(dir_ / "install/x.pdb").st_ino);
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"install", "x.pdb", "x.txt"}));
+}
+
+TEST_F(DriverTest, FailedWriteInPlacePutsTheOlderContentsBack) {
+  std::string list;
+  for (int i = 0; i < 200; ++i) list += "City number " + std::to_string(i) + "\t1\tLABEL\n";
+  writeFile(dir_ / "x.txt", list);
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3,
+                               "Error: unable to write x.pdb (File too large)!\n", dir_ / "x.pdb");
+  EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
+}
+
+TEST_F(DriverTest, RefusesToHoldAnOlderDatabaseOver64MiB) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", "");
+  fs::resize_file(dir_ / "x.pdb", (64 << 20) + 1);
+  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+  const RunResult result = run("x");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "Error: unable to create x.pdb (File too large)!\n");
+  EXPECT_EQ(fs::file_size(dir_ / "x.pdb"), (64u << 20) + 1);
+}
+
+TEST_F(DriverTest, LinksToStandardOutputWriteThroughIt) {
+  writeFile(dir_ / "w.txt", "Springfield\t-3.5\tX1\n");
+  const Bytes bytes = springfieldDatabase();
+  const std::string database(bytes.begin(), bytes.end());
+  for (const char* alias : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    fs::remove(dir_ / "w.pdb");
+    fs::create_symlink(alias, dir_ / "w.pdb");
+
+    // The file the shell opened with >, written at its position.
+    RunResult result = run("w");
+    EXPECT_EQ(result.status, 0) << alias;
+    EXPECT_EQ(result.err, "") << alias;
+    EXPECT_EQ(result.out, database) << alias;
+    result = runShell(dir_.path(), "{ echo HEAD; " + program() + " w; echo TAIL; } > out; cat out");
+    EXPECT_EQ(result.status, 0) << alias;
+    EXPECT_EQ(result.out, "HEAD\n" + database + "TAIL\n") << alias;
+    result = runShell(dir_.path(), "echo HEAD > out; " + program() + " w >> out; cat out");
+    EXPECT_EQ(result.out, "HEAD\n" + database) << alias;
+
+    // A pipe.
+    result = runShell(dir_.path(), program() + " w | cat > piped");
+    EXPECT_EQ(result.status, 0) << alias;
+    EXPECT_EQ(readFile(dir_ / "piped"), database) << alias;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "w.pdb")) << alias;
+  }
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"out", "piped", "w.pdb", "w.txt"}));
+
+  fs::remove(dir_ / "w.pdb");
+  fs::create_symlink("/dev/stderr", dir_ / "w.pdb");
+  const RunResult result = run("w");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, database);
+}
+
+// Runs as root, and as the user nobody for what a user without rights meets.
+class OwnershipTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as another user";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "there is no user nobody";
+    nobodyUid_ = nobody->pw_uid;
+    nobodyGid_ = nobody->pw_gid;
+    if (!testing::haveCommand("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    fs::permissions(dir_.path(), fs::perms(0755));
+    if (runAsNobody("true").status != 0) GTEST_SKIP() << "nobody cannot run the built program from its folder";
+    writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  }
+
+  RunResult runAsNobody(const std::string& arguments, const std::string& folder = ".") {
+    return runShell(dir_.path(), "cd " + folder + " && setpriv --reuid=" + std::to_string(nobodyUid_) +
+                                     " --regid=" + std::to_string(nobodyGid_) + " --clear-groups " +
+                                     (arguments == "true" ? program() + " --version >/dev/null" : program() + " " +
+                                                                                                     arguments));
+  }
+
+  // Makes `folder` hold the list and an older database owned by root.
+  void prepareFolder(const std::string& folder, fs::perms permissions, fs::perms databasePermissions) {
+    fs::create_directories(dir_ / folder);
+    fs::copy_file(dir_ / "x.txt", dir_ / folder / "x.txt");
+    writeFile(dir_ / folder / "x.pdb", kOldDatabase);
+    fs::permissions(dir_ / folder / "x.pdb", databasePermissions);
+    fs::permissions(dir_ / folder, permissions);
+  }
+
+  uid_t nobodyUid_ = 0;
+  gid_t nobodyGid_ = 0;
+};
+
+TEST_F(OwnershipTest, RootKeepsTheOwnerOfADatabase) {
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  ASSERT_EQ(chown((dir_ / "x.pdb").c_str(), nobodyUid_, nobodyGid_), 0);
+  fs::permissions(dir_ / "x.pdb", fs::perms(0604));
+  const RunResult result = run("x");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
+  const struct stat info = statOf(dir_ / "x.pdb");
+  EXPECT_EQ(info.st_uid, nobodyUid_);
+  EXPECT_EQ(info.st_gid, nobodyGid_);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+
+  // A read-only database is root's to replace, as cp would.
+  fs::permissions(dir_ / "x.pdb", fs::perms(0444));
+  writeFile(dir_ / "x.txt", "Oslo\t1\tOSL\n");
+  EXPECT_EQ(run("x").status, 0);
+  EXPECT_EQ(readFile(dir_ / "x.pdb").size(), 78u + 8 + 13 + 4);
+  EXPECT_EQ(statOf(dir_ / "x.pdb").st_mode & 07777, 0444u);
+}
+
+TEST_F(OwnershipTest, ADatabaseTheUserMayNotWriteIsRefused) {
+  prepareFolder("mine", fs::perms(0777), fs::perms(0444));
+  ASSERT_EQ(chown((dir_ / "mine/x.pdb").c_str(), nobodyUid_, nobodyGid_), 0);
+  RunResult result = runAsNobody("x", "mine");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: unable to create x.pdb (Permission denied)!\n");
+  EXPECT_EQ(readFile(dir_ / "mine/x.pdb"), kOldDatabase);
+
+  // Nor can a new database go into a folder the user may not write.
+  prepareFolder("locked", fs::perms(0755), fs::perms(0644));
+  fs::remove(dir_ / "locked/x.pdb");
+  result = runAsNobody("x", "locked");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "Error: unable to create x.pdb (Permission denied)!\n");
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"locked", "mine", "x.txt"}));
+}
+
+TEST_F(OwnershipTest, AWritableDatabaseInAFolderTheUserCannotRenameInIsWrittenInPlace) {
+  const struct {
+    const char* folder;
+    fs::perms permissions;
+  } cases[] = {
+      {"sticky", fs::perms(01777)},  // like /tmp: others' files cannot be renamed over
+      {"locked", fs::perms(0755)},   // no new file can be made in it
+  };
+  for (const auto& c : cases) {
+    prepareFolder(c.folder, c.permissions, fs::perms(0666));
+    const ino_t inode = statOf(dir_ / c.folder / "x.pdb").st_ino;
+    const RunResult result = runAsNobody("x", c.folder);
+    EXPECT_EQ(result.status, 0) << c.folder;
+    EXPECT_EQ(result.err, "") << c.folder;
+    EXPECT_EQ(readBytes(dir_ / c.folder / "x.pdb"), springfieldDatabase()) << c.folder;
+    const struct stat info = statOf(dir_ / c.folder / "x.pdb");
+    EXPECT_EQ(info.st_ino, inode) << c.folder;
+    EXPECT_EQ(info.st_uid, 0u) << c.folder;
+    EXPECT_EQ(info.st_mode & 07777, 0666u) << c.folder;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / c.folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.pdb", "x.txt"})) << c.folder;
+  }
+}
+
+TEST_F(DriverTest, NewDatabaseGetsWhatAnyNewFileGetsUnderADefaultAcl) {
+  if (!testing::haveCommand("setfacl") || !testing::haveCommand("getfacl")) {
+    GTEST_SKIP() << "setfacl and getfacl (Debian package acl) are not installed";
+  }
+  fs::create_directories(dir_ / "shared");
+  if (runShell(dir_.path(), "setfacl -d -m u::rwx,g::rwx,o::rwx,u:nobody:rw shared").status != 0) {
+    GTEST_SKIP() << "the file system of " << dir_.path() << " has no ACLs";
+  }
+  writeFile(dir_ / "shared/x.txt", "Springfield\t-3.5\tX1\n");
+  const RunResult result = run("shared/x", "umask 077; touch shared/ref; ");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(statOf(dir_ / "shared/x.pdb").st_mode & 07777, statOf(dir_ / "shared/ref").st_mode & 07777);
+  const RunResult acls = runShell(dir_.path(), "cd shared && getfacl -c ref && getfacl -c x.pdb");
+  EXPECT_EQ(acls.status, 0);
+  const std::string& both = acls.out;
+  EXPECT_EQ(both.substr(0, both.size() / 2), both.substr(both.size() / 2));
+  EXPECT_NE(both.find("user:nobody:rw-"), std::string::npos) << both;
+
+  // A database with an ACL of its own is written in place and keeps it.
+  ASSERT_EQ(runShell(dir_.path(), "touch y.pdb && setfacl -m u:nobody:r y.pdb").status, 0);
+  writeFile(dir_ / "y.txt", "Springfield\t-3.5\tX1\n");
+  const ino_t inode = statOf(dir_ / "y.pdb").st_ino;
+  EXPECT_EQ(run("y").status, 0);
+  EXPECT_EQ(statOf(dir_ / "y.pdb").st_ino, inode);
+  EXPECT_EQ(readBytes(dir_ / "y.pdb"), springfieldDatabase());
+  EXPECT_NE(runShell(dir_.path(), "getfacl -c y.pdb").out.find("user:nobody:r--"), std::string::npos);
+}
+
+// A signal while the list is still being read, from a FIFO whose writer has
+// not finished, removes the temporary file and ends the run by that signal.
+TEST_F(DriverTest, SignalLeavesNothingBehind) {
+  const struct {
+    int signal;
+    int status;  // as the shell reports it
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& c : cases) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    fs::remove(dir_ / "x.txt");
+    ASSERT_EQ(mkfifo((dir_ / "x.txt").c_str(), 0644), 0);
+    // Held open for writing, so that the list never ends.
+    const int writer = open((dir_ / "x.txt").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "Springfield\t-3.5\tX1\n", 20), 20);
+
+    const std::string command = "cd " + shellQuote(dir_.path().string()) + " && exec " + program() + " x";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const int caught : {SIGINT, SIGTERM, SIGHUP}) ::signal(caught, SIG_DFL);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool started = false;
+    for (int wait = 0; wait < 1000 && !started; ++wait) {
+      for (const std::string& name : dir_.entries()) started = started || name.starts_with(".Zelvorn-");
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(started) << "no temporary file appeared";
+    kill(child, c.signal);
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    close(writer);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << c.signal;
+    EXPECT_EQ(128 + WTERMSIG(raw), c.status);
+    EXPECT_EQ(readFile(dir_ / "x.pdb"), kOldDatabase);
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"})) << c.signal;
+  }
+}
+
+TEST_F(InjectedFaultTest, SyncsTheDatabaseBeforeTheRenameAndTheFolderAfterIt) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  const RunResult result =
+      run("x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
+               "-e trace=fsync,fdatasync,rename,renameat,renameat2 ");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
+  const std::string trace = readFile(dir_ / "trace");
+  const std::size_t rename = trace.find("rename");
+  ASSERT_NE(rename, std::string::npos) << trace;
+  const std::size_t fileSync = trace.find("fsync(");
+  EXPECT_LT(fileSync, rename) << trace;
+  EXPECT_NE(trace.find("fsync(", rename), std::string::npos) << trace;
+
+  // Written in place, the file is synced too.
+  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+  EXPECT_EQ(run("x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
+                     "-e trace=fsync,fdatasync,rename,renameat,renameat2 ")
+                .status,
+            0);
+  const std::string inPlace = readFile(dir_ / "trace");
+  EXPECT_NE(inPlace.find("fsync("), std::string::npos) << inPlace;
+  EXPECT_EQ(inPlace.find("rename"), std::string::npos) << inPlace;
+}
+
+TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=fsync:error=EIO"), 3,
+                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
+
+  // Written in place, the older contents are put back.
+  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=fsync:error=EIO:when=1"), 3,
+                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
+  EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
 }
 
 }  // namespace

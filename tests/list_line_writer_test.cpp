@@ -50,7 +50,11 @@ TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
       {0, "X", "", "?\t0\tX\n", 1},
       {0, "a\tb", "c\nd", "c d\t0\ta b\n", 2},
       {0, "\x1a", "\x1a" "x", "?x\t0\t?\n", 2},
-      {0, "0123456789", std::string(32, 'n'), std::string(32, 'n') + "\t0\t0123456789\n", 2},
+      // Cut to what converting keeps, so that the line never reaches the length
+      // at which converting reads it in two pieces.
+      {0, "0123456789", std::string(32, 'n'), std::string(31, 'n') + "\t0\t012345678\n", 2},
+      {0, std::string(5000, 'l'), std::string(5000, 'n'), std::string(31, 'n') + "\t0\tlllllllll\n", 2},
+      {0, "12345678\r9", "Name", "Name\t0\t12345678\r\t\n", 1},
   };
   for (const LineCase& c : cases) {
     std::string list;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -46,7 +47,7 @@ TEST_F(OptionsTest, FailingStandardOutputIsReported) {
   for (const std::string arguments : {"--help", "--version", "--list x.pdb"}) {
     const RunResult result = run(arguments + " >/dev/full");
     EXPECT_EQ(result.status, 3) << arguments;
-    EXPECT_EQ(result.err, "Error: unable to write standard output!\n") << arguments;
+    EXPECT_EQ(result.err, "Error: unable to write standard output (No space left on device)!\n") << arguments;
   }
 }
 
@@ -118,7 +119,7 @@ TEST_F(OptionsTest, ListingRefusesWhatIsNoCityDatabase) {
       {"--list x.txt", 4, "Error: x.txt is not a city database: it is shorter than a database header!\n"},
       {"--list /dev/zero", 4, "Error: /dev/zero is not a city database: it is larger than 64 MiB!\n"},
       {"--list none.pdb", 1, "Error: unable to open none.pdb!\n"},
-      {"--list .", 1, "Error: unable to read .!\n"},
+      {"--list .", 1, "Error: unable to read . (Is a directory)!\n"},
   };
   for (const auto& c : cases) {
     const RunResult result = run(c.arguments);
@@ -126,6 +127,79 @@ TEST_F(OptionsTest, ListingRefusesWhatIsNoCityDatabase) {
     EXPECT_EQ(result.out, "") << c.arguments;
     EXPECT_EQ(result.err, c.message) << c.arguments;
   }
+}
+
+// A city database as another writer might lay it out: each record is the
+// offset's two bytes, the label's ten and the name's bytes as given, so that
+// names may be of any length and bytes may follow a terminating zero.
+std::string databaseOf(const std::vector<std::string>& records) {
+  std::string db = "Cities";
+  db.resize(60, '\0');
+  db += "CityQrv8";
+  db.resize(76, '\0');
+  db += static_cast<char>(records.size() >> 8);
+  db += static_cast<char>(records.size() & 0xFF);
+  std::size_t offset = 78 + 8 * records.size();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    for (int shift = 24; shift >= 0; shift -= 8) db += static_cast<char>(offset >> shift);
+    db += '\x40';
+    db += "\x6F";
+    db += static_cast<char>((0x8001 + i) >> 8);
+    db += static_cast<char>((0x8001 + i) & 0xFF);
+    offset += records[i].size();
+  }
+  for (const std::string& record : records) db += record;
+  return db;
+}
+
+std::string record(const std::string& label, const std::string& name) {
+  std::string bytes = std::string("\x01\x2C", 2) + label;  // 300 minutes
+  bytes.resize(12, '\0');
+  return bytes + name + std::string(1, '\0');
+}
+
+TEST_F(OptionsTest, ListingNeverSplitsARecordAndSaysWhatItDrops) {
+  const std::string longName = std::string(2000, 'n');
+  std::string hiddenLabel("OSL\0xy", 6);
+  writeFile(dir_ / "odd.pdb", databaseOf({
+                                  record("0123456789", longName),
+                                  record(hiddenLabel, "Oslo"),
+                                  record("BRG", std::string("Bergen\0tail", 11)),
+                              }));
+  const RunResult listed = run("--list odd.pdb");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, std::string(31, 'n') + "\t5\t012345678\nOslo\t5\tOSL\nBergen\t5\tBRG\n");
+  const std::string shown = std::string(40, 'n') + "...";
+  const std::string suffix = "; it is listed as closely as a list line allows.\n";
+  EXPECT_EQ(listed.err, "Warning: odd.pdb: record 1 (" + shown + "): its name is longer than 31 bytes" + suffix +
+                            "Warning: odd.pdb: record 1 (" + shown + "): its label is longer than 9 bytes" + suffix +
+                            "Warning: odd.pdb: record 2 (Oslo): bytes after its label's terminating zero are not "
+                            "listed" + suffix +
+                            "Warning: odd.pdb: record 3 (Bergen): bytes after its name's terminating zero are not "
+                            "listed" + suffix);
+
+  // Converting the listing gives one city per record, as the listing shows it.
+  writeFile(dir_ / "again.txt", listed.out);
+  ASSERT_EQ(run("again").status, 0);
+  const RunResult again = run("--list again.pdb");
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, listed.out);
+}
+
+TEST_F(OptionsTest, ListingWarnsAtTheFirstRecordAConversionDrops) {
+  std::vector<std::string> records;
+  std::string expected;
+  for (int i = 1; i <= 600; ++i) {
+    records.push_back(record("L", "City " + std::to_string(i)));
+    expected += "City " + std::to_string(i) + "\t5\tL\n";
+  }
+  writeFile(dir_ / "many.pdb", databaseOf(records));
+  const RunResult listed = run("--list many.pdb");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, expected);
+  EXPECT_EQ(listed.err,
+            "Warning: many.pdb: record 513 (City 513): records after the 512th are not kept by a conversion; "
+            "it and the ones after it are listed all the same.\n");
 }
 
 }  // namespace

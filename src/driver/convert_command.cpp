@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,16 +30,17 @@ int convertList(const Options& options) {
 
   OutputFile database;
   if (database.open(databaseName) != OutputFile::Status::kOk) {
-    return finish(Outcome::kCreateFailed, databaseName);
+    return finishWithReason(Outcome::kCreateFailed, databaseName, database.error());
   }
 
   CityTable table;
   if (readCityList(list.get(), table) != ReadStatus::kOk) {
-    return finish(Outcome::kReadFailed, listName);
+    // The failing read's error number, which nothing after it has changed.
+    return finishWithReason(Outcome::kReadFailed, listName, errno);
   }
   if (database.write(buildDatabase(table, "Cities")) != OutputFile::Status::kOk ||
       database.commit() != OutputFile::Status::kOk) {
-    return finish(Outcome::kWriteFailed, databaseName);
+    return finishWithReason(Outcome::kWriteFailed, databaseName, database.error());
   }
   return finish(Outcome::kDone);
 }

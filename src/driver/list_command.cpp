@@ -1,9 +1,14 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/block_reader.h"
+#include "common/city_table.h"
 #include "driver/commands.h"
 #include "driver/messages.h"
 #include "input/list_line_writer.h"
@@ -16,28 +21,31 @@ namespace {
 // a disk image) from being read without end.
 constexpr std::size_t kMaxDatabaseSize = 64 << 20;
 
-// A record that --list could not write as a list line exactly; the first %s
-// names the database, the second the record, the third what was lost.
-const char kListingWarning[] = "Warning: %s: record %zu (%s): %s; it is listed as closely as a list line allows.\n";
+// A warning shows no more of a name than this, so that a file made to do so
+// cannot fill the terminal.
+constexpr std::size_t kMaxShownName = 40;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Reads `file` to its end, but no further than one byte past `limit`, so
-// that a file larger than the limit shows as such. Returns false on a read
-// error.
-bool readUpTo(std::FILE* file, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-  constexpr std::size_t kBlockSize = 64 * 1024;
+// Reads `file` to its end, but no further than one block past `limit`, so
+// that a file larger than the limit shows as such. Returns the error number
+// of a failed read, or 0.
+int readUpTo(std::FILE* file, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+  BlockReader blocks(file);
   while (bytes.size() <= limit) {
-    const std::size_t held = bytes.size();
-    bytes.resize(held + kBlockSize);
-    const std::size_t read = std::fread(bytes.data() + held, 1, kBlockSize, file);
-    bytes.resize(held + read);
-    if (read < kBlockSize) break;
+    const std::span<const unsigned char> block = blocks.next();
+    if (block.empty()) break;
+    bytes.insert(bytes.end(), block.begin(), block.end());
   }
-  return std::ferror(file) == 0;
+  return blocks.failed() ? (blocks.error() != 0 ? blocks.error() : EIO) : 0;
+}
+
+std::string shownName(std::string_view name) {
+  if (name.size() <= kMaxShownName) return printable(name);
+  return printable(name.substr(0, kMaxShownName)) + "...";
 }
 
 }  // namespace
@@ -47,7 +55,9 @@ int listDatabase(const Options& options) {
   const File file(std::fopen(databaseName.c_str(), "rb"));
   if (!file) return finish(Outcome::kOpenFailed, databaseName);
   std::vector<std::uint8_t> bytes;
-  if (!readUpTo(file.get(), kMaxDatabaseSize, bytes)) return finish(Outcome::kReadFailed, databaseName);
+  if (const int error = readUpTo(file.get(), kMaxDatabaseSize, bytes); error != 0) {
+    return finishWithReason(Outcome::kReadFailed, databaseName, error);
+  }
   if (bytes.size() > kMaxDatabaseSize) {
     return finish(Outcome::kNotCityDatabase, databaseName, "it is larger than 64 MiB");
   }
@@ -56,11 +66,15 @@ int listDatabase(const Options& options) {
   if (!contents.problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, contents.problem);
 
   std::string list;
+  std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
-    for (const std::string& lost : appendListLine(list, city.offsetMinutes, city.label, city.name)) {
-      std::fprintf(stderr, kListingWarning, databaseName.c_str(), city.recordIndex + 1, printable(city.name).c_str(),
-                   lost.c_str());
+    std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);
+    if (city.bytesAfterLabel) lost.push_back("bytes after its label's terminating zero are not listed");
+    if (city.bytesAfterName) lost.push_back("bytes after its name's terminating zero are not listed");
+    for (const std::string& what : lost) {
+      warnListedClosely(databaseName, city.recordIndex + 1, shownName(city.name), what);
     }
+    if (++listed == CityTable::kCapacity + 1) warnNotKept(databaseName, city.recordIndex + 1, shownName(city.name));
   }
   return printAndFinish(list);
 }

@@ -1,6 +1,8 @@
 #include "driver/messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace zelvorn {
 
@@ -29,7 +31,8 @@ namespace {
 struct Ending {
   int status;
   // A printf format: the file concerned in place of the first %s and what is
-  // wrong with it in place of the second. Null for no message.
+  // wrong with it in place of the second (for the failures of the system,
+  // its reason in parentheses, or nothing). Null for no message.
   const char* message;
 };
 
@@ -42,13 +45,13 @@ Ending endingOf(Outcome outcome) {
     case Outcome::kOpenFailed:
       return {1, "Error: unable to open %s!\n"};
     case Outcome::kReadFailed:
-      return {1, "Error: unable to read %s!\n"};
+      return {1, "Error: unable to read %s%s!\n"};
     case Outcome::kCreateFailed:
-      return {3, "Error: unable to create %s!\n"};
+      return {3, "Error: unable to create %s%s!\n"};
     case Outcome::kWriteFailed:
-      return {3, "Error: unable to write %s!\n"};
+      return {3, "Error: unable to write %s%s!\n"};
     case Outcome::kOutputFailed:
-      return {3, "Error: unable to write standard output!\n"};
+      return {3, "Error: unable to write standard output%.0s%s!\n"};
     case Outcome::kNotCityDatabase:
       return {4, "Error: %s is not a city database: %s!\n"};
   }
@@ -65,10 +68,30 @@ int finish(Outcome outcome, const std::string& fileName, const std::string& deta
   return ending.status;
 }
 
+int finishWithReason(Outcome outcome, const std::string& fileName, int error) {
+  return finish(outcome, fileName, error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
+}
+
 int printAndFinish(std::string_view text) {
+  errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return finish(Outcome::kOutputFailed);
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return finishWithReason(Outcome::kOutputFailed, {}, errno);
+  }
   return finish(Outcome::kDone);
+}
+
+void warnListedClosely(const std::string& databaseName, std::size_t record, const std::string& name,
+                       const std::string& what) {
+  std::fprintf(stderr, "Warning: %s: record %zu (%s): %s; it is listed as closely as a list line allows.\n",
+               databaseName.c_str(), record, name.c_str(), what.c_str());
+}
+
+void warnNotKept(const std::string& databaseName, std::size_t record, const std::string& name) {
+  std::fprintf(stderr,
+               "Warning: %s: record %zu (%s): records after the 512th are not kept by a conversion; "
+               "it and the ones after it are listed all the same.\n",
+               databaseName.c_str(), record, name.c_str());
 }
 
 std::string printable(std::string_view text) {

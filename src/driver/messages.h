@@ -1,6 +1,7 @@
 #ifndef ZELVORN_DRIVER_MESSAGES_H
 #define ZELVORN_DRIVER_MESSAGES_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,21 @@ enum class Outcome {
 // where the message has a place for one, `detail`; returns the exit status.
 int finish(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
 
+// The same for a failure of the system: `error` is its error number, whose
+// reason goes after the file's name as coreutils gives it ("Error: unable
+// to create cities.pdb (Permission denied)!"); 0 gives the message alone.
+int finishWithReason(Outcome outcome, const std::string& fileName, int error);
+
 // Writes `text` to standard output and makes sure it got there; returns the
 // exit status.
 int printAndFinish(std::string_view text);
+
+// Warnings of --list about record `record` (counted from 1) of the database
+// `databaseName`, shown as `name`: its list line cannot carry `what`; or it
+// and the records after it are more than a conversion keeps.
+void warnListedClosely(const std::string& databaseName, std::size_t record, const std::string& name,
+                       const std::string& what);
+void warnNotKept(const std::string& databaseName, std::size_t record, const std::string& name);
 
 // Shows printable ASCII as it is and every other byte as '?', so that a
 // name from a file cannot disturb the terminal it is shown on.

@@ -8,17 +8,20 @@
 
 namespace zelvorn {
 
-// A file that is replaced whole or not at all. The new contents go to a
-// temporary file beside the one they replace, which takes its place by
-// rename only once every byte has been written and the file closed; until
-// then, and after any failure, the older file is untouched. The temporary
-// file is removed on every path that does not commit it.
+// A file that is replaced whole or not at all. Nothing reaches the file
+// before commit(); until then, and after any failure, the older file is as
+// it was, and no temporary file is left behind on any path that does not
+// commit, a caught signal included.
 //
-// A path that is a symbolic link is followed and the file it names is the
-// one replaced. A path that names something other than a regular file (a
-// device, a pipe) is written in place, since there is nothing to rename
-// over. A replaced file keeps its permission bits; a new one gets those of
-// any newly created file (0666 less the umask).
+// Where the system allows, the new contents go to a temporary file beside
+// the older one, which takes its place by rename once every byte is on the
+// disk. A file that a rename would change (its owner, its links, its
+// permissions) is written in place instead, its older contents held and put
+// back if the write fails. A path that is a symbolic link is followed and
+// the file it names is the one written; one that names something other than
+// a regular file (a device, a pipe, an open descriptor) is written in place,
+// as a plain write to it would be. A new file gets what any new file there
+// gets. Each system's file says how it keeps these rules.
 //
 // Each system has its own implementation of this class, in
 // output_file_<system>.cpp; the rest of the program sees only this header.

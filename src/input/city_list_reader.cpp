@@ -4,15 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
+#include "common/block_reader.h"
 #include "input/offset_parser.h"
 
 namespace zelvorn {
 namespace {
 
 constexpr std::size_t kMaxPieceLength = 1023;
-constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr unsigned char kEndOfText = 0x1A;
 
 // Reads the list in large blocks and hands it out in pieces: the characters
@@ -20,33 +21,32 @@ constexpr unsigned char kEndOfText = 0x1A;
 // after carriage-return and 0x1A handling.
 class PieceScanner {
  public:
-  explicit PieceScanner(std::FILE* list) : list_(list) {}
+  explicit PieceScanner(std::FILE* list) : blocks_(list) {}
 
   // Fills `piece` with the next piece and returns its length; 0 means the
   // list has ended.
   std::size_t next(std::array<char, kMaxPieceLength + 1>& piece);
 
-  bool failed() const { return failed_; }
+  bool failed() const { return blocks_.failed(); }
 
  private:
   bool refill();
   void skipBlankLines();
 
-  std::FILE* list_;
-  std::array<unsigned char, kBlockSize> block_;
+  BlockReader blocks_;
+  std::span<const unsigned char> block_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
-  bool failed_ = false;
 };
 
 bool PieceScanner::refill() {
   if (ended_) return false;
+  block_ = blocks_.next();
   pos_ = 0;
-  end_ = std::fread(block_.data(), 1, block_.size(), list_);
+  end_ = block_.size();
   if (end_ == 0) {
     ended_ = true;
-    failed_ = std::ferror(list_) != 0;
     return false;
   }
   return true;

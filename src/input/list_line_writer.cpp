@@ -39,15 +39,20 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
                                         std::string_view name) {
   std::vector<std::string> lost;
 
+  // Longer fields are cut to what converting keeps, so that no line comes
+  // near the length at which converting would read it in two pieces.
+  const std::string_view keptName = name.substr(0, CityRecord::kCityNameSize - 1);
+  const std::string_view keptLabel = label.substr(0, CityRecord::kLabelSize - 1);
+
   if (name.empty()) {
     // A line cannot start with an empty field; a placeholder keeps the
     // hours and label in their places.
     list += '?';
     lost.push_back("its name is empty");
-  } else if (!appendField(list, name)) {
+  } else if (!appendField(list, keptName)) {
     lost.push_back("its name holds a tab, line feed, NUL or 0x1A byte");
   }
-  if (name.size() >= CityRecord::kCityNameSize) lost.push_back("its name is longer than 31 bytes");
+  if (keptName.size() < name.size()) lost.push_back("its name is longer than 31 bytes");
 
   const int halfHours = static_cast<int>(std::lround(offsetMinutes / 30.0));
   list += '\t';
@@ -57,11 +62,11 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   }
 
   list += '\t';
-  if (!appendField(list, label)) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
-  if (label.size() >= CityRecord::kLabelSize) lost.push_back("its label is longer than 9 bytes");
+  if (!appendField(list, keptLabel)) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
+  if (keptLabel.size() < label.size()) lost.push_back("its label is longer than 9 bytes");
   // A carriage return right before the line feed would be taken as part of
   // the line end; a tab behind the label keeps it in the label.
-  if (!label.empty() && label.back() == '\r') list += '\t';
+  if (!keptLabel.empty() && keptLabel.back() == '\r') list += '\t';
   list += '\n';
   return lost;
 }

@@ -14,6 +14,10 @@ namespace zelvorn {
 // whole hours with ".5" for a half hour and "-" when negative (5.5, -3.5,
 // -0.5, 12).
 //
+// A name is cut to the 31 bytes and a label to the 9 bytes that converting
+// keeps, so a line is never longer than 50 characters and converting it
+// always gives exactly one city.
+//
 // Returns what the line cannot carry, one phrase each ("its offset of 345
 // minutes is not a whole or half hour"); the line is then as close to the
 // city as the syntax allows.

@@ -23,8 +23,8 @@ struct Start {
 // Checks the header and the record list and collects where the live records
 // start, in record-list order, and where the info blocks start. Returns what
 // is wrong with the file, or nothing.
-std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& records,
-                       std::vector<Start>& blocks) {
+std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& recordStarts,
+                       std::vector<Start>& infoBlockStarts) {
   if (file.size() < kHeaderSize) return "it is shorter than a database header";
   if (readBigEndian(file, kTypeOffset, 4) != kTypeCity || readBigEndian(file, kCreatorOffset, 4) != kCreatorQrv8) {
     return "its type and creator are not City and Qrv8";
@@ -35,14 +35,17 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& r
     return "its record list of " + std::to_string(count) + " entries runs past the end of the file";
   }
 
-  for (const std::size_t field : {kAppInfoIDOffset, kSortInfoIDOffset}) {
-    const std::size_t offset = readBigEndian(file, field, 4);
+  const struct {
+    std::size_t field;
+    const char* name;
+  } infoBlocks[] = {{kAppInfoIDOffset, "application-info"}, {kSortInfoIDOffset, "sort-info"}};
+  for (const auto& block : infoBlocks) {
+    const std::size_t offset = readBigEndian(file, block.field, 4);
     if (offset == 0) continue;
     if (offset < listEnd || offset > file.size()) {
-      return std::string(field == kAppInfoIDOffset ? "its application-info" : "its sort-info") +
-             " block lies outside the file";
+      return std::string("its ") + block.name + " block lies outside the file";
     }
-    blocks.push_back({offset, 0, false});
+    infoBlockStarts.push_back({offset, 0, false});
   }
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = kHeaderSize + i * kEntrySize;
@@ -50,32 +53,41 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& r
     const std::size_t offset = readBigEndian(file, entry, 4);
     if (offset >= file.size()) return recordName(i) + " starts outside the file";
     if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
-    records.push_back({offset, i, true});
+    recordStarts.push_back({offset, i, true});
   }
   return {};
+}
+
+// What is wrong with two things that start at the same place, at least one
+// of them a record.
+std::string overlapProblem(const Start& a, const Start& b) {
+  if (!a.isRecord) return recordName(b.record) + " overlaps an info block";
+  if (!b.isRecord) return recordName(a.record) + " overlaps an info block";
+  return recordName(std::min(a.record, b.record)) + " and " + recordName(std::max(a.record, b.record)) + " overlap";
+}
+
+bool anyNonZero(std::span<const std::uint8_t> bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; });
 }
 
 }  // namespace
 
 DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
   DatabaseContents contents;
-  std::vector<Start> records;
-  std::vector<Start> starts;
-  contents.problem = readLayout(file, records, starts);
+  std::vector<Start> recordStarts;
+  std::vector<Start> starts;  // the info blocks' at first, then everything's
+  contents.problem = readLayout(file, recordStarts, starts);
   if (!contents.problem.empty()) return contents;
 
   // Each record ends where the next thing in the file starts, and nothing
   // may start where a record does.
-  starts.insert(starts.end(), records.begin(), records.end());
+  starts.insert(starts.end(), recordStarts.begin(), recordStarts.end());
   std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset < b.offset; });
   for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
     const Start& a = starts[i];
     const Start& b = starts[i + 1];
     if (a.offset != b.offset || !(a.isRecord || b.isRecord)) continue;
-    contents.problem = !a.isRecord || !b.isRecord
-                           ? recordName(a.isRecord ? a.record : b.record) + " overlaps an info block"
-                           : recordName(std::min(a.record, b.record)) + " and " +
-                                 recordName(std::max(a.record, b.record)) + " overlap";
+    contents.problem = overlapProblem(a, b);
     return contents;
   }
   const auto endOf = [&](const Start& record) {
@@ -84,7 +96,7 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
     return next == starts.end() ? file.size() : next->offset;
   };
 
-  for (const Start& record : records) {
+  for (const Start& record : recordStarts) {
     const std::span<const std::uint8_t> bytes = file.subspan(record.offset, endOf(record) - record.offset);
     const void* nul = bytes.size() > kRecordNameOffset
                           ? std::memchr(bytes.data() + kRecordNameOffset, 0, bytes.size() - kRecordNameOffset)
@@ -100,6 +112,10 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
     city.offsetMinutes = static_cast<std::int16_t>(readBigEndian(bytes, 0, 2));
     city.label = std::string_view(text + 2, strnlen(text + 2, CityRecord::kLabelSize));
     city.name = std::string_view(text + kRecordNameOffset, static_cast<const char*>(nul) - (text + kRecordNameOffset));
+    const std::size_t labelEnd = 2 + city.label.size() + 1;
+    city.bytesAfterLabel = labelEnd < kRecordNameOffset && anyNonZero(bytes.subspan(labelEnd, kRecordNameOffset - labelEnd));
+    const std::size_t nameEnd = kRecordNameOffset + city.name.size() + 1;
+    city.bytesAfterName = anyNonZero(bytes.subspan(nameEnd));
     contents.cities.push_back(city);
   }
   return contents;

@@ -25,12 +25,25 @@ namespace zelvorn {
 // fit, that has another type or creator, or whose records overlap (start at
 // the same place, or inside the header or the record list) is refused.
 
+// Where the reader finds the header fields it checks, in the header that
+// database_writer.h lays out.
+inline constexpr std::size_t kAppInfoIDOffset = 52;
+inline constexpr std::size_t kSortInfoIDOffset = 56;
+inline constexpr std::size_t kTypeOffset = 60;
+inline constexpr std::size_t kCreatorOffset = 64;
+inline constexpr std::size_t kNumRecordsOffset = 76;
+
 // A record as the file holds it. The views point into the file's bytes.
 struct StoredCity {
   std::size_t recordIndex = 0;  // its place in the record list, from 0
   std::int16_t offsetMinutes = 0;
   std::string_view label;  // up to its NUL, or all 10 bytes if it has none
   std::string_view name;   // up to its NUL
+  // Whether bytes other than zero follow the label's NUL inside its 10
+  // bytes, or the name's NUL inside the record, as another writer may leave
+  // them: a list line does not carry them.
+  bool bytesAfterLabel = false;
+  bool bytesAfterName = false;
 };
 
 struct DatabaseContents {

@@ -49,11 +49,6 @@ namespace zelvorn {
 inline constexpr std::size_t kHeaderSize = 78;
 inline constexpr std::size_t kEntrySize = 8;
 inline constexpr std::size_t kDatabaseNameSize = 32;
-inline constexpr std::size_t kAppInfoIDOffset = 52;
-inline constexpr std::size_t kSortInfoIDOffset = 56;
-inline constexpr std::size_t kTypeOffset = 60;
-inline constexpr std::size_t kCreatorOffset = 64;
-inline constexpr std::size_t kNumRecordsOffset = 76;
 // In a record: the offset, then the label, then the name.
 inline constexpr std::size_t kRecordNameOffset = 2 + CityRecord::kLabelSize;
 inline constexpr std::uint32_t kFixedDate = 0xAE44D106;

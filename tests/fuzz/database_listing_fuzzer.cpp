@@ -1,34 +1,76 @@
 // Any bytes as a database to list. Beyond not crashing or reading outside
-// the file, whatever is accepted must list as lines that convert back to the
-// same cities, wherever the listing did not warn that a line could not.
+// the file, whatever is accepted must list as lines that converting reads
+// whole: it gives min(records, 512) cities, each one what its line and its
+// warnings say (fields cut to their slots, the bytes a field cannot hold
+// replaced, the offset taken to the nearest half hour), and exactly the
+// record wherever the listing did not warn.
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "pdb/database_writer.h"
 
+namespace {
+
 using zelvorn::fuzzing::require;
+
+// What converting a listed field keeps of `field`: its first `keep` bytes,
+// a tab or line feed shown as a space and a NUL or 0x1A as '?'.
+std::string keptField(std::string_view field, std::size_t keep) {
+  std::string kept;
+  for (const char c : field.substr(0, keep)) {
+    if (c == '\t' || c == '\n') {
+      kept += ' ';
+    } else if (c == '\0' || c == '\x1a') {
+      kept += '?';
+    } else {
+      kept += c;
+    }
+  }
+  return kept;
+}
+
+template <std::size_t N>
+std::string_view textOf(const std::array<char, N>& field) {
+  return std::string_view(field.data(), zelvorn::fieldLength(field));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const zelvorn::DatabaseContents contents = zelvorn::readDatabase(std::span(data, size));
   require(contents.problem.empty() || contents.cities.empty(), "a refused file yields no cities");
   if (!contents.problem.empty()) return 0;
 
-  std::size_t lost = 0;
-  const std::string listing = zelvorn::fuzzing::listingOf(contents, lost);
-  if (lost != 0) return 0;
+  std::string listing;
+  std::vector<bool> warned;
+  for (const zelvorn::StoredCity& city : contents.cities) {
+    const std::size_t start = listing.size();
+    warned.push_back(!zelvorn::appendListLine(listing, city.offsetMinutes, city.label, city.name).empty());
+    require(listing.size() - start <= 1023, "a listed line is read in one piece");
+  }
 
   const zelvorn::CityTable table = zelvorn::fuzzing::readList(listing);
-  const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
-  const zelvorn::DatabaseContents again = zelvorn::readDatabase(database);
-  require(again.problem.empty(), "a converted listing is a database");
-  require(again.cities.size() == std::min<std::size_t>(contents.cities.size(), 512), "every city comes back");
-  for (std::size_t i = 0; i < again.cities.size(); ++i) {
-    require(again.cities[i].offsetMinutes == contents.cities[i].offsetMinutes, "offset comes back");
-    require(again.cities[i].label == contents.cities[i].label, "label comes back");
-    require(again.cities[i].name == contents.cities[i].name, "name comes back");
+  require(static_cast<std::size_t>(table.count) == std::min<std::size_t>(contents.cities.size(), 512),
+          "every listed record up to the 512th is one city");
+  for (std::size_t i = 0; i < static_cast<std::size_t>(table.count); ++i) {
+    const zelvorn::StoredCity& city = contents.cities[i];
+    const zelvorn::CityRecord& slot = table.slots[i];
+    const std::string name = city.name.empty() ? "?" : keptField(city.name, 31);
+    const std::string label = keptField(city.label, 9);
+    const int minutes = static_cast<int>(std::lround(city.offsetMinutes / 30.0)) * 30;
+    require(textOf(slot.cityName) == name, "the name is what the listing shows");
+    require(textOf(slot.label) == label, "the label is what the listing shows");
+    require(slot.offsetMinutes == minutes, "the offset is the nearest half hour");
+    const bool same = name == city.name && label == city.label && minutes == city.offsetMinutes;
+    require(same != warned[i], "the listing warns exactly where a city comes back changed");
   }
   return 0;
 }
