@@ -65,6 +65,17 @@ int finish(Outcome outcome, const std::string& fileName, const std::string& deta
   return ending.status;
 }
 
+std::string messageText(Outcome outcome, const std::string& fileName, const std::string& detail) {
+  const Ending ending = endingOf(outcome);
+  if (ending.message == nullptr) return {};
+  const int length = std::snprintf(nullptr, 0, ending.message, fileName.c_str(), detail.c_str());
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), ending.message, fileName.c_str(), detail.c_str());
+  text.pop_back();
+  return text;
+}
+
 int printAndFinish(std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return finish(Outcome::kOutputFailed);

@@ -28,6 +28,10 @@ enum class Outcome {
 // where the message has a place for one, `detail`; returns the exit status.
 int finish(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
 
+// The message that finish prints for `outcome`, line feed included; empty
+// for an outcome without one. For callers that show it elsewhere (the page).
+std::string messageText(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
+
 // Writes `text` to standard output and makes sure it got there; returns the
 // exit status.
 int printAndFinish(std::string_view text);
