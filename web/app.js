@@ -12,18 +12,23 @@
   // written, and a byte that is no UTF-8 shows as the replacement character.
   const decoder = new TextDecoder('utf-8');
 
-  // The table's columns, in order. A column is shown when a row has something
-  // for it, so that the core's report decides what the table holds.
+  // The table's columns, in order, with their widths. A column is shown when
+  // a row has something for it, so that the core's report decides what the
+  // table holds.
   const columns = [
-    { key: 'record', title: 'Record' },
-    { key: 'line', title: 'Line' },
-    { key: 'name', title: 'Name' },
-    { key: 'hours', title: 'Hours as written' },
-    { key: 'minutes', title: 'Minutes stored', numeric: true },
-    { key: 'offset', title: 'UTC offset', numeric: true, from: (row) => formatOffset(row.minutes) },
-    { key: 'label', title: 'Label' },
-    { key: 'warnings', title: 'Warnings', from: (row) => (row.warnings || []).join('; ') },
+    { key: 'record', title: 'Record', width: '4.5em', numeric: true },
+    { key: 'line', title: 'Line', width: '4em', numeric: true },
+    { key: 'name', title: 'Name', width: 'minmax(9em, 2fr)' },
+    { key: 'hours', title: 'Hours as written', width: '9em' },
+    { key: 'minutes', title: 'Minutes stored', width: '8em', numeric: true },
+    { key: 'offset', title: 'UTC offset', width: '6.5em', numeric: true, from: (row) => formatOffset(row.minutes) },
+    { key: 'label', title: 'Label', width: '7.5em' },
+    { key: 'warnings', title: 'Warnings', width: 'minmax(12em, 3fr)', from: (row) => (row.warnings || []).join('; ') },
   ];
+  // Rows are laid out in groups of this many, and a group off the screen is
+  // left to the browser to lay out when it is scrolled to: a full table of
+  // 512 cities then shows as fast as a short one.
+  const rowsPerGroup = 32;
 
   let core = null;
   let pending = null;  // what the user gave before the core was loaded
@@ -84,37 +89,51 @@
     }));
   }
 
+  function cell(column, text, role) {
+    const item = document.createElement('div');
+    item.setAttribute('role', role);
+    if (column.numeric) item.className = 'numeric';
+    item.textContent = text;
+    return item;
+  }
+
+  // The table is made of ARIA table roles on grids rather than of a <table>,
+  // as only ordinary boxes can leave their layout to when they are seen.
   function showTable(rows, caption) {
     const table = element('cities');
-    const shown = columns.filter((column) =>
-      rows.some((row) => {
-        const value = column.from ? column.from(row) : row[column.key];
-        return value !== undefined && value !== null && value !== '';
-      }));
-    const head = document.createElement('tr');
-    for (const column of shown) {
-      const cell = document.createElement('th');
-      cell.scope = 'col';
-      cell.textContent = column.title;
-      if (column.numeric) cell.className = 'numeric';
-      head.append(cell);
-    }
-    const body = document.createElement('tbody');
-    for (const row of rows) {
-      const line = document.createElement('tr');
+    const valueOf = (column, row) => {
+      const value = column.from ? column.from(row) : row[column.key];
+      return value === undefined || value === null ? '' : String(value);
+    };
+    const shown = columns.filter((column) => rows.some((row) => valueOf(column, row) !== ''));
+    table.style.setProperty('--columns', shown.map((column) => column.width).join(' '));
+    table.setAttribute('aria-rowcount', String(rows.length + 1));
+
+    const head = document.createElement('div');
+    head.setAttribute('role', 'row');
+    head.setAttribute('aria-rowindex', '1');
+    for (const column of shown) head.append(cell(column, column.title, 'columnheader'));
+
+    const body = document.createElement('div');
+    body.className = 'body';
+    let group = null;
+    rows.forEach((row, i) => {
+      if (i % rowsPerGroup === 0) {
+        group = document.createElement('div');
+        group.setAttribute('role', 'rowgroup');
+        body.append(group);
+      }
+      const line = document.createElement('div');
+      line.setAttribute('role', 'row');
+      line.setAttribute('aria-rowindex', String(i + 2));
       if (row.warnings && row.warnings.length) line.className = 'warned';
       for (const column of shown) {
-        const cell = document.createElement(column.key === 'name' ? 'th' : 'td');
-        if (column.key === 'name') cell.scope = 'row';
-        if (column.numeric) cell.className = 'numeric';
-        const value = column.from ? column.from(row) : row[column.key];
-        cell.textContent = value === undefined || value === null ? '' : String(value);
-        line.append(cell);
+        line.append(cell(column, valueOf(column, row), column.key === 'name' ? 'rowheader' : 'cell'));
       }
-      body.append(line);
-    }
-    table.tHead.replaceChildren(head);
-    table.tBodies[0].replaceWith(body);
+      group.append(line);
+    });
+    table.querySelector('.head').replaceChildren(head);
+    table.querySelector('.body').replaceWith(body);
     element('cities-caption').textContent = caption;
     table.hidden = rows.length === 0;
   }

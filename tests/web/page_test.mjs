@@ -43,9 +43,9 @@ async function afterRun(page, action) {
       text: item.textContent,
     })),
     tableHidden: document.getElementById('cities').hidden,
-    headings: [...document.querySelectorAll('#cities thead th')].map((cell) => cell.textContent),
-    rows: [...document.querySelectorAll('#cities tbody tr')].map((row) =>
-      [...row.cells].map((cell) => cell.textContent)),
+    headings: [...document.querySelectorAll('#cities [role="columnheader"]')].map((cell) => cell.textContent),
+    rows: [...document.querySelectorAll('#cities .body [role="row"]')].map((row) =>
+      [...row.children].map((cell) => cell.textContent)),
     databaseButton: document.getElementById('download-database').disabled,
     listingButton: document.getElementById('download-listing').disabled,
   }));
