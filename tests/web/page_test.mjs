@@ -3,7 +3,7 @@
 // makes is caught as a download and compared with what the program itself
 // writes from the same bytes.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -243,6 +243,12 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     const width = await phone.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(width <= 360, `the page is ${width} px wide on a 360 px screen`);
     await phone.close();
+  });
+
+  test('the page, its stylesheet, its script and the module weigh under 300 KB together', () => {
+    const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js'];
+    const size = files.reduce((sum, name) => sum + statSync(join(builtPageDir, name)).size, 0);
+    assert.ok(size < 300 * 1000, `${size} bytes`);
   });
 
   test('works opened from a file on disk', async () => {
