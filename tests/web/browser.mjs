@@ -164,9 +164,10 @@ function runProgram(script, name, input) {
   }
 }
 
-// The database the program writes from the list `listBytes`.
-export function nativeDatabase(listBytes) {
-  const run = runProgram('"$2" list', 'list.txt', listBytes);
+// The database the program writes from the list `listBytes`, given the
+// options `options` (words without spaces) before the base name.
+export function nativeDatabase(listBytes, options = []) {
+  const run = runProgram(`"$2" ${options.join(' ')} list`, 'list.txt', listBytes);
   if (run.status !== 0 || run.stderr !== '') throw new Error(`the program failed: ${run.stderr}`);
   return run.database;
 }

@@ -26,6 +26,9 @@ const lists = [example, ...readdirSync(listCorpus).sort().map((name) => join(lis
 const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
+// The program's options for each character set the page offers.
+const charsetOptions = { bytes: [] };
+
 const skip = missingTools();
 const pageErrors = [];
 
@@ -102,11 +105,14 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     assert.deepEqual(pageErrors, [], 'the page threw');
   });
 
-  test('converts each list to the database the program writes', async () => {
-    for (const list of lists) {
+  test('converts each list to the database the program writes, in each character set', async () => {
+    const charsets = await page.$$eval('#charset option', (options) => options.map((option) => option.value));
+    for (const charset of charsets) assert.ok(charset in charsetOptions, `no program options for ${charset}`);
+    for (const [charset, list] of charsets.flatMap((charset) => lists.map((list) => [charset, list]))) {
       const bytes = readFileSync(list);
-      const expected = nativeDatabase(bytes);
+      const expected = nativeDatabase(bytes, charsetOptions[charset]);
       await inNewTab(browser, server.url, async (page, download) => {
+        await page.select('#charset', charset);
         const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
         assert.equal(shown.state, 'converted', `${list}: ${shown.summary}`);
         assert.deepEqual(shown.messages, [], list);
@@ -243,6 +249,17 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     const width = await phone.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(width <= 360, `the page is ${width} px wide on a 360 px screen`);
     await phone.close();
+  });
+
+  test('says so in the page when the converter cannot be loaded', async () => {
+    const tab = await browser.newPage();
+    await tab.setRequestInterception(true);
+    tab.on('request', (request) => (request.url().endsWith('/zelvorn.js') ? request.abort() : request.continue()));
+    await tab.goto(server.url);
+    await tab.waitForFunction(() => document.body.dataset.state === 'failed');
+    const messages = await tab.$$eval('#messages li.error', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(messages, ['Error: the converter could not be loaded: zelvorn.js is missing beside this page']);
+    await tab.close();
   });
 
   test('the page, its stylesheet, its script and the module weigh under 300 KB together', () => {
