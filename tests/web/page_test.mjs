@@ -82,6 +82,7 @@ async function inNewTab(browser, url, work) {
   }
 }
 
+// Without chromium or the builds the whole suite is skipped, with the reason.
 describe('the page in headless chromium', { skip: skip ?? false }, () => {
   let server;
   let browser;
@@ -281,4 +282,3 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
   });
 });
 
-if (skip) test(`the page in headless chromium: skipped, ${skip}`, { skip });
