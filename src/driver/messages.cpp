@@ -61,15 +61,24 @@ Ending endingOf(Outcome outcome) {
 }  // namespace
 
 int finish(Outcome outcome, const std::string& fileName, const std::string& detail) {
-  const Ending ending = endingOf(outcome);
   // The usage text is not a format; it goes out as it stands.
-  if (outcome == Outcome::kUsage) std::fputs(kUsage, stderr);
-  if (ending.message != nullptr) std::fprintf(stderr, ending.message, fileName.c_str(), detail.c_str());
-  return ending.status;
+  std::fputs(outcome == Outcome::kUsage ? kUsage : messageText(outcome, fileName, detail).c_str(), stderr);
+  return endingOf(outcome).status;
 }
 
 int finishWithReason(Outcome outcome, const std::string& fileName, int error) {
   return finish(outcome, fileName, error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
+}
+
+std::string messageText(Outcome outcome, const std::string& fileName, const std::string& detail) {
+  const Ending ending = endingOf(outcome);
+  if (ending.message == nullptr) return {};
+  const int length = std::snprintf(nullptr, 0, ending.message, fileName.c_str(), detail.c_str());
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), ending.message, fileName.c_str(), detail.c_str());
+  text.pop_back();
+  return text;
 }
 
 int printAndFinish(std::string_view text) {

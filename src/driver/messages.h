@@ -34,6 +34,10 @@ int finish(Outcome outcome, const std::string& fileName = {}, const std::string&
 // to create cities.pdb (Permission denied)!"); 0 gives the message alone.
 int finishWithReason(Outcome outcome, const std::string& fileName, int error);
 
+// The message that finish prints for `outcome`, line feed included; empty
+// for an outcome without one. For callers that show it elsewhere (the page).
+std::string messageText(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
+
 // Writes `text` to standard output and makes sure it got there; returns the
 // exit status.
 int printAndFinish(std::string_view text);

@@ -1,0 +1,58 @@
+// How long the page takes to convert a full list of 512 cities: the core's
+// reading and writing in WebAssembly, the report, and the table built and
+// laid out, as one run of the page's own convert path in headless chromium.
+// A benchmark, not a test: it prints figures and checks nothing.
+//
+//   cmake --build --preset web && (cd tests/web && npm ci) && node bench/page_benchmark.mjs [runs]
+import { launchBrowser, missingTools, servePage } from '../tests/web/browser.mjs';
+
+const runs = Number(process.argv[2] || 200);
+const missing = missingTools();
+if (missing) {
+  console.log(`page benchmark skipped: ${missing}`);
+  process.exit(77);
+}
+
+// 512 cities with names, hours and labels of the usual sizes.
+const lines = [];
+for (let i = 0; i < 512; i += 1) {
+  const hours = ((i % 27) - 12) + (i % 4 === 1 ? 0.5 : 0);
+  lines.push(`City number ${String(i).padStart(3, '0')} of the list\t${hours}\tL${i % 1000}`);
+}
+const list = Buffer.from(`${lines.join('\n')}\n`);
+
+const server = await servePage();
+const browser = await launchBrowser();
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 900 });
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  const measure = (count) => page.evaluate((data, count) => {
+    const bytes = new Uint8Array(data);
+    const measured = [];
+    for (let i = 0; i < count + 10; i += 1) {
+      const start = performance.now();
+      const report = window.zelvornPage.convertBytes(bytes, 'bench.txt');
+      // Reading a layout figure makes the browser lay the new table out now.
+      void document.getElementById('cities').offsetHeight;
+      const took = performance.now() - start;
+      if (report.count !== 512) throw new Error(`read ${report.count} cities`);
+      if (i >= 10) measured.push(took);  // the first runs warm the JIT up
+    }
+    return measured.sort((a, b) => a - b);
+  }, [...list], count);
+  const report = (what, times) => {
+    const at = (share) => times[Math.min(times.length - 1, Math.floor(share * times.length))].toFixed(2);
+    console.log(`  ${what}: median ${at(0.5)} ms, 90th percentile ${at(0.9)} ms, ` +
+      `fastest ${at(0)} ms, slowest ${at(1)} ms`);
+  };
+  console.log(`page: convert 512 cities and show the table (${list.length} bytes, ${runs} runs; goal under 20 ms)`);
+  report('as the page does it, rows off the screen laid out when seen', await measure(runs));
+  // For comparison: every row laid out at once, as a plain table would be.
+  await page.addStyleTag({ content: '#cities [role="rowgroup"] { content-visibility: visible !important; }' });
+  report('every row laid out at once', await measure(runs));
+} finally {
+  await browser.close();
+  await server.close();
+}

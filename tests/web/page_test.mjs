@@ -1,0 +1,284 @@
+// The page in a real browser: Debian's chromium, headless. Every list goes in
+// through the page's file input, as a user gives it, and every file the page
+// makes is caught as a download and compared with what the program itself
+// writes from the same bytes.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import {
+  builtPageDir,
+  catchDownloads,
+  launchBrowser,
+  missingTools,
+  nativeDatabase,
+  nativeListing,
+  servePage,
+  sourceDir,
+} from './browser.mjs';
+
+const example = join(sourceDir, 'examples', 'world.txt');
+const listCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'list_to_database');
+const databaseCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'database_listing');
+const lists = [example, ...readdirSync(listCorpus).sort().map((name) => join(listCorpus, name))];
+const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
+const screenshot = join(sourceDir, 'build-web', 'page.png');
+
+// The program's options for each character set the page offers.
+const charsetOptions = { bytes: [] };
+
+const skip = missingTools();
+const pageErrors = [];
+
+// Runs `action` and waits until the page has shown the result of a new run;
+// resolves to what the page shows.
+async function afterRun(page, action) {
+  const runs = await page.evaluate(() => Number(document.body.dataset.runs || 0));
+  await action();
+  await page.waitForFunction((before) => Number(document.body.dataset.runs || 0) > before, { timeout: 10000 }, runs);
+  return page.evaluate(() => ({
+    state: document.body.dataset.state,
+    summary: document.getElementById('summary').textContent,
+    messages: [...document.querySelectorAll('#messages li')].map((item) => ({
+      severity: item.className,
+      text: item.textContent,
+    })),
+    tableHidden: document.getElementById('cities').hidden,
+    headings: [...document.querySelectorAll('#cities [role="columnheader"]')].map((cell) => cell.textContent),
+    rows: [...document.querySelectorAll('#cities .body [role="row"]')].map((row) =>
+      [...row.children].map((cell) => cell.textContent)),
+    databaseButton: document.getElementById('download-database').disabled,
+    listingButton: document.getElementById('download-listing').disabled,
+  }));
+}
+
+function numRecords(database) {
+  return database.readUInt16BE(76);
+}
+
+// Drops `bytes` on the page as a file named `name`, as a file manager would.
+async function drop(page, bytes, name) {
+  await page.evaluate((data, fileName) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(data)], fileName));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [...bytes], name);
+}
+
+// Chromium lets one tab download only so many files (ten) before it asks the
+// user, which a headless browser cannot; each file of a corpus is therefore
+// converted in a tab of its own.
+async function inNewTab(browser, url, work) {
+  const tab = await browser.newPage();
+  tab.on('pageerror', (error) => pageErrors.push(error.message));
+  try {
+    await tab.goto(url);
+    await tab.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state));
+    return await work(tab, await catchDownloads(tab));
+  } finally {
+    await tab.close();
+  }
+}
+
+// Without chromium or the builds the whole suite is skipped, with the reason.
+describe('the page in headless chromium', { skip: skip ?? false }, () => {
+  let server;
+  let browser;
+  let page;
+  let download;
+
+  before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+    page = await browser.newPage();
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+    await page.setViewport({ width: 1100, height: 900 });
+    await page.goto(server.url);
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    download = await catchDownloads(page);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    assert.deepEqual(pageErrors, [], 'the page threw');
+  });
+
+  test('converts each list to the database the program writes, in each character set', async () => {
+    const charsets = await page.$$eval('#charset option', (options) => options.map((option) => option.value));
+    for (const charset of charsets) assert.ok(charset in charsetOptions, `no program options for ${charset}`);
+    for (const [charset, list] of charsets.flatMap((charset) => lists.map((list) => [charset, list]))) {
+      const bytes = readFileSync(list);
+      const expected = nativeDatabase(bytes, charsetOptions[charset]);
+      await inNewTab(browser, server.url, async (page, download) => {
+        await page.select('#charset', charset);
+        const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
+        assert.equal(shown.state, 'converted', `${list}: ${shown.summary}`);
+        assert.deepEqual(shown.messages, [], list);
+        assert.equal(shown.rows.length, numRecords(expected), list);
+        assert.match(shown.summary, new RegExp(`: ${numRecords(expected)} of 512 cities`), list);
+
+        const file = await download(() => page.click('#download-database'));
+        assert.equal(file.name, basename(list).replace(/\.txt$/, '.pdb'), list);
+        assert.ok(file.bytes.equals(expected), `${list}: the page's database differs from the program's`);
+      });
+    }
+  });
+
+  test('shows the cities of the example as the database stores them', async () => {
+    const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(example));
+    assert.deepEqual(shown.headings, ['Name', 'Minutes stored', 'UTC offset', 'Label']);
+    // The listing of the program's own database gives each row's name, hours and label.
+    const listing = nativeListing(nativeDatabase(readFileSync(example)), 'world.pdb').stdout.toString();
+    const expected = listing.trimEnd().split('\n').map((line) => line.split('\t'));
+    assert.equal(shown.rows.length, expected.length);
+    shown.rows.forEach(([name, minutes, offset, label], i) => {
+      const [listedName, hours, listedLabel = ''] = expected[i];
+      assert.equal(name, listedName);
+      assert.equal(Number(minutes), Math.round(Number(hours) * 60), `${name}: ${hours} hours`);
+      assert.equal(offset.replace('\u2212', '-').replace(/^\+/, ''),
+        `${Number(hours) < 0 ? '-' : ''}${Math.floor(Math.abs(hours))}:${Math.abs(hours) % 1 ? '30' : '00'}`);
+      assert.equal(label, listedLabel);
+    });
+    mkdirSync(join(sourceDir, 'build-web'), { recursive: true });
+    await page.setViewport({ width: 1100, height: 1250 });
+    await page.screenshot({ path: screenshot });
+    await page.setViewport({ width: 1100, height: 900 });
+  });
+
+  test('converts a pasted list and names the database after the base name', async () => {
+    const text = 'Springfield\t-3.5\tX1\nAuckland\t12\tNZ\n';
+    await page.click('#base-name', { clickCount: 3 });
+    await page.type('#base-name', 'pasted');
+    await page.$eval('#list-text', (area) => {
+      area.value = '';
+    });
+    const shown = await afterRun(page, () => page.type('#list-text', text, { delay: 0 }).then(() => {}));
+    assert.equal(shown.state, 'converted');
+    const file = await download(() => page.click('#download-database'));
+    assert.equal(file.name, 'pasted.pdb');
+    assert.ok(file.bytes.equals(nativeDatabase(Buffer.from(text))));
+    assert.deepEqual(shown.rows.at(-1).slice(0, 2), ['Auckland', '720']);
+  });
+
+  test('lists each database as the program does, or refuses it with the program\'s reason', async () => {
+    for (const database of databases) {
+      const name = basename(database);
+      const native = nativeListing(readFileSync(database), name);
+      await inNewTab(browser, server.url, async (page, download) => {
+        const shown = await afterRun(page, async () => (await page.$('#database-file')).uploadFile(database));
+        if (native.status === 0) {
+          assert.equal(shown.state, 'listed', `${name}: ${shown.summary}`);
+          const file = await download(() => page.click('#download-listing'));
+          assert.equal(file.name, name.replace(/\.pdb$/, '.txt'));
+          assert.ok(file.bytes.equals(native.stdout), `${name}: the page's listing differs from the program's`);
+          // Each record the program warns about carries its warning in its row.
+          const warnedRecords = new Set([...native.stderr.matchAll(/: record (\d+) /g)].map((match) => match[1]));
+          const column = shown.headings.indexOf('Warnings');
+          const warnedRows = column < 0 ? [] : shown.rows.filter((row) => row[column] !== '');
+          assert.equal(warnedRows.length, warnedRecords.size, name);
+        } else {
+          assert.equal(shown.state, 'refused', name);
+          assert.deepEqual(shown.messages, [{ severity: 'error', text: native.stderr.trimEnd() }], name);
+        }
+      });
+    }
+  });
+
+  test('refuses a damaged database dropped on the page, saying why', async () => {
+    const world = readFileSync(join(databaseCorpus, 'world.pdb'));
+    const damaged = [
+      ['cut.pdb', world.subarray(0, 100)],
+      ['creator.pdb', Buffer.concat([world.subarray(0, 64), Buffer.from('Xxxx'), world.subarray(68)])],
+      ['empty.pdb', Buffer.alloc(0)],
+    ];
+    for (const [name, bytes] of damaged) {
+      const native = nativeListing(bytes, name);
+      assert.notEqual(native.status, 0, name);
+      const shown = await afterRun(page, () => drop(page, bytes, name));
+      assert.equal(shown.state, 'refused', name);
+      assert.equal(shown.summary, `${name} was refused.`);
+      assert.deepEqual(shown.messages, [{ severity: 'error', text: native.stderr.trimEnd() }], name);
+      assert.match(shown.messages[0].text, new RegExp(`^Error: ${name} is not a city database: .+!$`));
+      assert.equal(shown.tableHidden, true, name);
+      assert.equal(shown.listingButton, true, `${name}: a refused database offers no listing`);
+    }
+  });
+
+  test('a dropped list is converted like a chosen one', async () => {
+    const bytes = readFileSync(join(listCorpus, 'crlf.txt'));
+    const shown = await afterRun(page, () => drop(page, bytes, 'dropped.txt'));
+    assert.equal(shown.state, 'converted');
+    const file = await download(() => page.click('#download-database'));
+    assert.equal(file.name, 'dropped.pdb');
+    assert.ok(file.bytes.equals(nativeDatabase(bytes)));
+  });
+
+  test('every control is reached with the keyboard and has a label', async () => {
+    await page.goto(server.url);
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    const reached = new Set();
+    for (let i = 0; i < 20; i += 1) {
+      await page.keyboard.press('Tab');
+      const id = await page.evaluate(() => document.activeElement?.id);
+      if (id) reached.add(id);
+    }
+    for (const id of ['list-file', 'list-text', 'base-name', 'charset', 'database-file']) {
+      assert.ok(reached.has(id), `Tab never reaches #${id}`);
+    }
+    const unlabelled = await page.evaluate(() =>
+      [...document.querySelectorAll('input, textarea, select')].filter((control) => control.labels.length === 0)
+        .map((control) => control.id));
+    assert.deepEqual(unlabelled, []);
+
+    // A list typed and then downloaded with Enter on the focused button.
+    await page.focus('#list-text');
+    await afterRun(page, () => page.keyboard.type('Oslo\t1\tNO\n'));
+    await page.focus('#download-database');
+    const file = await download(() => page.keyboard.press('Enter'));
+    assert.ok(file.bytes.equals(nativeDatabase(Buffer.from('Oslo\t1\tNO\n'))));
+  });
+
+  test('fits a phone\'s width', async () => {
+    const phone = await browser.newPage();
+    await phone.setViewport({ width: 360, height: 740, isMobile: true, hasTouch: true });
+    await phone.goto(server.url);
+    await phone.waitForFunction(() => document.body.dataset.state === 'ready');
+    await afterRun(phone, async () => (await phone.$('#list-file')).uploadFile(example));
+    const width = await phone.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(width <= 360, `the page is ${width} px wide on a 360 px screen`);
+    await phone.close();
+  });
+
+  test('says so in the page when the converter cannot be loaded', async () => {
+    const tab = await browser.newPage();
+    await tab.setRequestInterception(true);
+    tab.on('request', (request) => (request.url().endsWith('/zelvorn.js') ? request.abort() : request.continue()));
+    await tab.goto(server.url);
+    await tab.waitForFunction(() => document.body.dataset.state === 'failed');
+    const messages = await tab.$$eval('#messages li.error', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(messages, ['Error: the converter could not be loaded: zelvorn.js is missing beside this page']);
+    await tab.close();
+  });
+
+  test('the page, its stylesheet, its script and the module weigh under 300 KB together', () => {
+    const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js'];
+    const size = files.reduce((sum, name) => sum + statSync(join(builtPageDir, name)).size, 0);
+    assert.ok(size < 300 * 1000, `${size} bytes`);
+  });
+
+  test('works opened from a file on disk', async () => {
+    const local = await browser.newPage();
+    await local.goto(pathToFileURL(join(builtPageDir, 'index.html')).href);
+    await local.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state));
+    assert.equal(await local.evaluate(() => document.body.dataset.state), 'ready');
+    const shown = await afterRun(local, async () => (await local.$('#list-file')).uploadFile(example));
+    assert.equal(shown.state, 'converted');
+    const file = await (await catchDownloads(local))(() => local.click('#download-database'));
+    assert.ok(file.bytes.equals(nativeDatabase(readFileSync(example))));
+    await local.close();
+  });
+});
+

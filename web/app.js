@@ -1,0 +1,285 @@
+// The page's own script: it reads the files the user gives, hands their bytes
+// to the converter's core library (zelvorn.js, the program's own code built
+// as WebAssembly) and shows what comes back. It reads and writes no city
+// data itself: the table, the messages, the database and the listing are all
+// the core's.
+'use strict';
+
+(() => {
+  const element = (id) => document.getElementById(id);
+  const encoder = new TextEncoder();
+  // The core's report holds names as the list's bytes; a UTF-8 list shows as
+  // written, and a byte that is no UTF-8 shows as the replacement character.
+  const decoder = new TextDecoder('utf-8');
+
+  // The table's columns, in order, with their widths. A column is shown when
+  // a row has something for it, so that the core's report decides what the
+  // table holds.
+  const columns = [
+    { key: 'record', title: 'Record', width: '4.5em', numeric: true },
+    { key: 'line', title: 'Line', width: '4em', numeric: true },
+    { key: 'name', title: 'Name', width: 'minmax(9em, 2fr)' },
+    { key: 'hours', title: 'Hours as written', width: '9em' },
+    { key: 'minutes', title: 'Minutes stored', width: '8em', numeric: true },
+    { key: 'offset', title: 'UTC offset', width: '6.5em', numeric: true, from: (row) => formatOffset(row.minutes) },
+    { key: 'label', title: 'Label', width: '7.5em' },
+    { key: 'warnings', title: 'Warnings', width: 'minmax(12em, 3fr)', from: (row) => (row.warnings || []).join('; ') },
+  ];
+  // Rows are laid out in groups of this many, and a group off the screen is
+  // left to the browser to lay out when it is scrolled to: a full table of
+  // 512 cities then shows as fast as a short one.
+  const rowsPerGroup = 32;
+
+  let core = null;
+  let pending = null;  // what the user gave before the core was loaded
+  let database = null;  // {name, bytes} of the last conversion
+  let listing = null;  // {name, bytes} of the last listing
+  let lastList = null;  // the last list given, converted again when the character set changes
+  let runs = 0;
+
+  function formatOffset(minutes) {
+    if (typeof minutes !== 'number') return '';
+    const sign = minutes < 0 ? '\u2212' : '+';
+    const size = Math.abs(minutes);
+    return `${sign}${Math.floor(size / 60)}:${String(size % 60).padStart(2, '0')}`;
+  }
+
+  function readText(pointer) {
+    const heap = core.HEAPU8;
+    let end = pointer;
+    while (heap[end] !== 0) end += 1;
+    return decoder.decode(heap.subarray(pointer, end));
+  }
+
+  // Runs one of the core's commands over `bytes` and returns its report and
+  // the file it made.
+  function callCore(command, bytes, fileName, charset) {
+    const held = [];
+    const put = (data) => {
+      const pointer = core._malloc(data.length + 1);
+      held.push(pointer);
+      core.HEAPU8.set(data, pointer);
+      core.HEAPU8[pointer + data.length] = 0;
+      return pointer;
+    };
+    try {
+      const data = put(bytes);
+      const name = put(encoder.encode(fileName));
+      if (command === 'convert') {
+        core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)));
+      } else {
+        core._zelvornList(data, bytes.length, name);
+      }
+      const report = JSON.parse(readText(core._zelvornReport()));
+      const start = core._zelvornFileData();
+      const file = core.HEAPU8.slice(start, start + core._zelvornFileSize());
+      return { report, file };
+    } finally {
+      held.forEach((pointer) => core._free(pointer));
+    }
+  }
+
+  function showMessages(messages) {
+    const list = element('messages');
+    list.replaceChildren(...messages.map((message) => {
+      const item = document.createElement('li');
+      item.className = message.severity;
+      item.textContent = message.text;
+      return item;
+    }));
+  }
+
+  function cell(column, text, role) {
+    const item = document.createElement('div');
+    item.setAttribute('role', role);
+    if (column.numeric) item.className = 'numeric';
+    item.textContent = text;
+    return item;
+  }
+
+  // The table is made of ARIA table roles on grids rather than of a <table>,
+  // as only ordinary boxes can leave their layout to when they are seen.
+  function showTable(rows, caption) {
+    const table = element('cities');
+    const valueOf = (column, row) => {
+      const value = column.from ? column.from(row) : row[column.key];
+      return value === undefined || value === null ? '' : String(value);
+    };
+    const shown = columns.filter((column) => rows.some((row) => valueOf(column, row) !== ''));
+    table.style.setProperty('--columns', shown.map((column) => column.width).join(' '));
+    table.setAttribute('aria-rowcount', String(rows.length + 1));
+
+    const head = document.createElement('div');
+    head.setAttribute('role', 'row');
+    head.setAttribute('aria-rowindex', '1');
+    for (const column of shown) head.append(cell(column, column.title, 'columnheader'));
+
+    const body = document.createElement('div');
+    body.className = 'body';
+    let group = null;
+    rows.forEach((row, i) => {
+      if (i % rowsPerGroup === 0) {
+        group = document.createElement('div');
+        group.setAttribute('role', 'rowgroup');
+        body.append(group);
+      }
+      const line = document.createElement('div');
+      line.setAttribute('role', 'row');
+      line.setAttribute('aria-rowindex', String(i + 2));
+      if (row.warnings && row.warnings.length) line.className = 'warned';
+      for (const column of shown) {
+        line.append(cell(column, valueOf(column, row), column.key === 'name' ? 'rowheader' : 'cell'));
+      }
+      group.append(line);
+    });
+    table.querySelector('.head').replaceChildren(head);
+    table.querySelector('.body').replaceWith(body);
+    element('cities-caption').textContent = caption;
+    table.hidden = rows.length === 0;
+  }
+
+  function finishRun(state) {
+    runs += 1;
+    document.body.dataset.state = state;
+    document.body.dataset.runs = String(runs);
+  }
+
+  function showError(text) {
+    showMessages([{ severity: 'error', text }]);
+    element('summary').textContent = 'Nothing was converted.';
+    showTable([], '');
+    finishRun('failed');
+  }
+
+  function setDownload(button, file, what) {
+    button.disabled = file === null;
+    button.textContent = file === null ? `Download ${what}` : `Download ${file.name}`;
+  }
+
+  function baseName() {
+    return element('base-name').value || 'cities';
+  }
+
+  // Converts the list in `bytes`; `fileName` is the list's name in messages.
+  function convertBytes(bytes, fileName) {
+    const { report, file } = callCore('convert', bytes, fileName, element('charset').value);
+    database = report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null;
+    setDownload(element('download-database'), database, 'the database');
+    showMessages(report.messages);
+    const count = `${report.count} of ${report.capacity} cities`;
+    element('summary').textContent = report.ok
+      ? `${fileName}: ${count}${report.count >= report.capacity ? ' (the database is full)' : ''}.`
+      : `${fileName}: no database was made.`;
+    showTable(report.rows, `Cities read from ${fileName}, as the database stores them`);
+    finishRun(report.ok ? 'converted' : 'failed');
+    return report;
+  }
+
+  function listBytes(bytes, fileName) {
+    const { report, file } = callCore('list', bytes, fileName, 'bytes');
+    const stem = fileName.replace(/\.pdb$/i, '');
+    listing = report.ok ? { name: `${stem}.txt`, bytes: file } : null;
+    setDownload(element('download-listing'), listing, 'the listing');
+    showMessages(report.messages);
+    element('summary').textContent = report.ok
+      ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}.`
+      : `${fileName} was refused.`;
+    showTable(report.rows, `Cities stored in ${fileName}`);
+    finishRun(report.ok ? 'listed' : 'refused');
+    return report;
+  }
+
+  // What the user gave: {kind: 'list' | 'database', name, read()}, run now or
+  // once the core has loaded.
+  function run(job) {
+    if (job.kind === 'list') lastList = job;
+    if (core === null) {
+      pending = job;
+      return;
+    }
+    job.read().then((bytes) => {
+      if (job.kind === 'database') listBytes(bytes, job.name);
+      else convertBytes(bytes, job.name);
+    }).catch((error) => showError(`Error: unable to read ${job.name}! (${error.message})`));
+  }
+
+  // A file's kind is its input's, or for a dropped file its extension's.
+  function fileJob(file, kind = /\.pdb$/i.test(file.name) ? 'database' : 'list') {
+    if (kind === 'list') element('base-name').value = file.name.replace(/\.txt$/i, '') || 'cities';
+    // A database larger than the core accepts is cut one byte past the limit,
+    // which the core refuses as too large without the page holding it all.
+    const read = () => (kind === 'database' ? file.slice(0, core._zelvornDatabaseSizeLimit() + 1) : file)
+      .arrayBuffer().then((buffer) => new Uint8Array(buffer));
+    return { kind, name: file.name, read };
+  }
+
+  function pastedJob() {
+    const text = element('list-text').value;
+    return { kind: 'list', name: `${baseName()}.txt`, read: () => Promise.resolve(encoder.encode(text)) };
+  }
+
+  function save(file) {
+    const url = URL.createObjectURL(new Blob([file.bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = file.name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  element('list-file').addEventListener('change', (event) => {
+    const [file] = event.target.files;
+    if (file) run(fileJob(file, 'list'));
+  });
+  element('database-file').addEventListener('change', (event) => {
+    const [file] = event.target.files;
+    if (file) run(fileJob(file, 'database'));
+  });
+  element('list-text').addEventListener('input', () => run(pastedJob()));
+  element('charset').addEventListener('change', () => {
+    if (lastList !== null) run(lastList);
+  });
+  element('base-name').addEventListener('input', () => {
+    if (database !== null) {
+      database = { ...database, name: `${baseName()}.pdb` };
+      setDownload(element('download-database'), database, 'the database');
+    }
+  });
+  element('download-database').addEventListener('click', () => database && save(database));
+  element('download-listing').addEventListener('click', () => listing && save(listing));
+
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove('dragging');
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    const [file] = event.dataTransfer.files;
+    if (file) run(fileJob(file));
+  });
+
+  window.addEventListener('error', (event) => showError(`Error: ${event.message}`));
+  window.addEventListener('unhandledrejection', (event) => showError(`Error: ${event.reason}`));
+
+  const loaded = typeof createZelvorn === 'function'
+    ? createZelvorn()
+    : Promise.reject(new Error('zelvorn.js is missing beside this page'));
+  const ready = loaded.then((module) => {
+    core = module;
+    element('summary').textContent = 'Give the page a list or a database.';
+    document.body.dataset.state = 'ready';
+    if (pending !== null) run(pending);
+    pending = null;
+  }, (error) => {
+    showError(`Error: the converter could not be loaded: ${error.message}`);
+  });
+
+  // For the page's tests and benchmark, which time the same path a file takes.
+  window.zelvornPage = { ready, convertBytes, listBytes };
+})();
