@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/commands.h"
+#include "driver/file_system.h"
 #include "driver/messages.h"
 #include "input/list_line_writer.h"
 #include "pdb/database_reader.h"
@@ -44,7 +45,7 @@ bool readUpTo(std::FILE* file, std::size_t limit, std::vector<std::uint8_t>& byt
 
 int listDatabase(const Options& options) {
   const std::string& databaseName = options.file;
-  const File file(std::fopen(databaseName.c_str(), "rb"));
+  const File file(openForReading(databaseName));
   if (!file) return finish(Outcome::kOpenFailed, databaseName);
   std::vector<std::uint8_t> bytes;
   if (!readUpTo(file.get(), kMaxDatabaseSize, bytes)) return finish(Outcome::kReadFailed, databaseName);
