@@ -15,11 +15,10 @@ namespace zelvorn {
 namespace {
 
 // The C library's numbers for Windows' errors, so that a message can name
-// the cause in the same words on every system.
+// the cause in the same words on every system. Never 0: it is called only
+// for a failure.
 int errnoOf(DWORD error) {
   switch (error) {
-    case ERROR_SUCCESS:
-      return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
@@ -162,15 +161,30 @@ struct OutputFile::State {
 
   // Puts the closed temporary file in place of the target. Where a database
   // exists, ReplaceFileW gives the new one its attributes, security and
-  // creation time; where none does, a rename suffices.
-  bool replaceTarget() {
-    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)) return true;
-      // The older database was moved out of the way but the new one could
-      // not take its name; finish the rename rather than leave no database.
-      if (GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return false;
+  // creation time; where none does, a rename suffices. The older database
+  // passes through a backup name of our own, so that it can be put back
+  // when the new one cannot take its place, and so that no system makes up
+  // a name of its own for it.
+  // Returns 0 or the error number of the failure.
+  int replaceTarget() {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : errnoOf(GetLastError());
     }
-    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // Checked again here: the name may have been taken while the file was
+    // written, and ReplaceFileW must not put a file in a folder's place.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    const std::wstring backup = temporary.substr(0, temporary.size() - 4) + L".old";
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+      DeleteFileW(backup.c_str());
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    // The older database went to the backup name, but the new one could not
+    // take its place: the older one goes back.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), 0);
+    return errnoOf(error);
   }
 };
 
@@ -197,6 +211,8 @@ OutputFile::Status OutputFile::open(const std::string& path) {
 
   const std::wstring prefix = folderOf(s.target) + L".Zelvorn-";
   for (int attempt = 0; attempt < 16; ++attempt) {
+    // The name ends in ".tmp", which replaceTarget turns into ".old" for
+    // the older database.
     std::wstring name = prefix + randomSuffix() + L".tmp";
     // FILE_SHARE_DELETE lets the console handler remove the file while it
     // is still open.
@@ -239,14 +255,11 @@ OutputFile::Status OutputFile::commit() {
   if (!closed) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
 
   const PendingGuard guard;
-  const bool replaced = s.replaceTarget();
-  if (!replaced) {
-    s.error = errnoOf(GetLastError());
-    DeleteFileW(s.temporary.c_str());
-  }
+  s.error = s.replaceTarget();
+  if (s.error != 0) DeleteFileW(s.temporary.c_str());
   std::erase(pending, &s.temporary);
   s.temporary.clear();
-  return replaced ? Status::kOk : Status::kWriteFailed;
+  return s.error == 0 ? Status::kOk : Status::kWriteFailed;
 }
 
 }  // namespace zelvorn
