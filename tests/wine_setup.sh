@@ -11,11 +11,11 @@ set -u
 emulator=$1
 program=$2
 command -v "$emulator" >/dev/null 2>&1 || { echo "skipped: $emulator is not installed"; exit 77; }
-"$emulator" "$program" --version </dev/null >/dev/null 2>&1 || { echo "$emulator cannot run $program"; exit 1; }
-wineserver -w
+# The server needs the prefix's folder; the first run then fills it.
+prefix=${WINEPREFIX:-$HOME/.wine}
+mkdir -p "$prefix"
 wineserver -p30 </dev/null >/dev/null 2>&1 || true
-# The first run on a fresh server also starts wine's own background
-# processes, which keep whatever output they were given open as long as
-# they live.
-"$emulator" "$program" --version </dev/null >/dev/null 2>&1
+# That first run also starts wine's own background processes, which keep
+# whatever output they were given open for as long as they live.
+"$emulator" "$program" --version </dev/null >/dev/null 2>&1 || { echo "$emulator cannot run $program"; exit 1; }
 "$emulator" "$program" --version
