@@ -77,11 +77,10 @@ std::wstring absolutePath(const std::wstring& path) {
   }
 }
 
-// The part of `path` up to and including its last separator: the folder
-// the temporary file goes in, empty for the current one. "C:name" keeps
-// its drive.
+// The part of the absolute `path` up to and including its last separator:
+// the folder the temporary file goes in.
 std::wstring folderOf(const std::wstring& path) {
-  const std::size_t end = path.find_last_of(L"\\/:");
+  const std::size_t end = path.find_last_of(L"\\/");
   return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
