@@ -192,9 +192,12 @@ TEST(ReadCityList, CutsFieldsLongerThanTheirSlots) {
 }
 
 TEST(ReadCityList, ReportsAFailingRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows does not open a folder as a file, so no read of one can fail";
+#endif
   // A directory opens for reading, but reading it fails.
   const testing::TempDir dir;
-  const File file(std::fopen(dir.path().c_str(), "r"));
+  const File file(std::fopen(dir.path().string().c_str(), "r"));
   ASSERT_NE(file, nullptr);
   CityTable table;
   EXPECT_EQ(readCityList(file.get(), table), ReadStatus::kReadFailed);

@@ -5,17 +5,37 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <random>
 #include <stdexcept>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace zelvorn::testing {
 
+#ifdef _WIN32
+// Windows has no mkdtemp; a folder created under a random name is as good,
+// since creating it fails when the name is taken.
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("zelvorn-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary folder");
+}
+#else
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelvorn-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -48,6 +68,9 @@ Bytes readBytes(const std::filesystem::path& path) { return toBytes(readFile(pat
 
 Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// The end-to-end tests that use these run only where there is a POSIX shell;
+// the Windows program has its own, run from the host.
+#ifndef _WIN32
 RunResult runShell(const std::filesystem::path& directory, const std::string& command) {
   const std::filesystem::path outPath = directory / ".stdout";
   const std::filesystem::path errPath = directory / ".stderr";
@@ -83,5 +106,7 @@ std::string program() {
 bool haveCommand(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+#endif
 
 }  // namespace zelvorn::testing

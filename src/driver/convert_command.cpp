@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/commands.h"
+#include "driver/file_system.h"
 #include "driver/messages.h"
 #include "driver/output_file.h"
 #include "input/city_list_reader.h"
@@ -25,7 +26,7 @@ int convertList(const Options& options) {
   const std::string listName = options.file + ".txt";
   const std::string databaseName = options.file + ".pdb";
 
-  const File list(std::fopen(listName.c_str(), "r"));
+  const File list(openForReading(listName));
   if (!list) return finish(Outcome::kOpenFailed, listName);
 
   OutputFile database;

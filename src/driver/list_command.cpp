@@ -10,6 +10,7 @@
 #include "common/block_reader.h"
 #include "common/city_table.h"
 #include "driver/commands.h"
+#include "driver/file_system.h"
 #include "driver/messages.h"
 #include "input/list_line_writer.h"
 #include "pdb/database_reader.h"
@@ -52,7 +53,7 @@ std::string shownName(std::string_view name) {
 
 int listDatabase(const Options& options) {
   const std::string& databaseName = options.file;
-  const File file(std::fopen(databaseName.c_str(), "rb"));
+  const File file(openForReading(databaseName));
   if (!file) return finish(Outcome::kOpenFailed, databaseName);
   std::vector<std::uint8_t> bytes;
   if (const int error = readUpTo(file.get(), kMaxDatabaseSize, bytes); error != 0) {

@@ -1,0 +1,264 @@
+#include "driver/output_file.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <windows.h>
+// bcrypt.h needs the types of windows.h first.
+#include <bcrypt.h>
+
+#include "driver/windows_text.h"
+
+namespace zelvorn {
+namespace {
+
+// The C library's numbers for Windows' errors, so that a message can name
+// the cause in the same words on every system. Never 0: it is called only
+// for a failure.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+// `path` made absolute, so that the names do not depend on the current
+// folder; wine's ReplaceFileW also fails on relative names. Empty when the
+// name cannot be made absolute.
+std::wstring absolutePath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+// The part of the absolute `path` up to and including its last separator:
+// the folder the temporary file goes in.
+std::wstring folderOf(const std::wstring& path) {
+  const std::size_t end = path.find_last_of(L"\\/");
+  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
+}
+
+// A name no one can guess, so that no other program prepares a file under
+// it; CREATE_NEW makes sure that the file is a new one in any case.
+std::wstring randomSuffix() {
+  unsigned char bytes[8] = {};
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    const unsigned long long mixed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mixed >> (8 * i));
+  }
+  wchar_t text[2 * sizeof bytes + 1];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) {
+    std::swprintf(text + 2 * i, 3, L"%02x", bytes[i]);
+  }
+  return text;
+}
+
+// The temporary files not yet put in place. When the console is closed or
+// the user presses Ctrl-C, the process ends without unwinding, so the
+// handler removes them. It holds the lock until the process has ended, so
+// that a file being put in place right then is either in place or removed.
+SRWLOCK pendingLock = SRWLOCK_INIT;
+std::vector<const std::wstring*> pending;
+
+// Holds the lock on the list of temporary files for as long as it lives.
+class PendingGuard {
+ public:
+  PendingGuard() { AcquireSRWLockExclusive(&pendingLock); }
+  ~PendingGuard() { ReleaseSRWLockExclusive(&pendingLock); }
+  PendingGuard(const PendingGuard&) = delete;
+  PendingGuard& operator=(const PendingGuard&) = delete;
+};
+
+BOOL WINAPI removePending(DWORD) {
+  AcquireSRWLockExclusive(&pendingLock);
+  for (const std::wstring* name : pending) DeleteFileW(name->c_str());
+  // FALSE: the system goes on to end the process as it would have.
+  return FALSE;
+}
+
+void registerPending(const std::wstring* name) {
+  const PendingGuard guard;
+  static const bool installed = SetConsoleCtrlHandler(removePending, TRUE) != 0;
+  (void)installed;
+  pending.push_back(name);
+}
+
+void unregisterPending(const std::wstring* name) {
+  const PendingGuard guard;
+  std::erase(pending, name);
+}
+
+}  // namespace
+
+struct OutputFile::State {
+  std::wstring target;
+  std::wstring temporary;  // empty when no temporary file exists
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  int error = 0;
+
+  Status fail(Status status, int errorNumber) {
+    error = errorNumber;
+    discard();
+    return status;
+  }
+
+  void discard() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    if (!temporary.empty()) {
+      DeleteFileW(temporary.c_str());
+      unregisterPending(&temporary);
+      temporary.clear();
+    }
+  }
+
+  // Puts the closed temporary file in place of the target. Where a database
+  // exists, ReplaceFileW gives the new one its attributes, security and
+  // creation time; where none does, a rename suffices. The older database
+  // passes through a backup name of our own, so that it can be put back
+  // when the new one cannot take its place, and so that no system makes up
+  // a name of its own for it.
+  // Returns 0 or the error number of the failure.
+  int replaceTarget() {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : errnoOf(GetLastError());
+    }
+    // Checked again here: the name may have been taken while the file was
+    // written, and ReplaceFileW must not put a file in a folder's place.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    const std::wstring backup = temporary.substr(0, temporary.size() - 4) + L".old";
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+      DeleteFileW(backup.c_str());
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    // The older database went to the backup name, but the new one could not
+    // take its place: the older one goes back.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), 0);
+    return errnoOf(error);
+  }
+};
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() { state_->discard(); }
+
+int OutputFile::error() const { return state_->error; }
+
+OutputFile::Status OutputFile::open(const std::string& path) {
+  State& s = *state_;
+  s.discard();
+  s.error = 0;
+  s.target = absolutePath(widen(path));
+  if (s.target.empty()) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
+
+  // A read-only database is one the user asked to keep: ReplaceFileW would
+  // refuse it only after the whole file was written.
+  const DWORD attributes = GetFileAttributesW(s.target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return s.fail(Status::kCreateFailed, EISDIR);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return s.fail(Status::kCreateFailed, EACCES);
+  }
+
+  const std::wstring prefix = folderOf(s.target) + L".Zelvorn-";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // The name ends in ".tmp", which replaceTarget turns into ".old" for
+    // the older database.
+    std::wstring name = prefix + randomSuffix() + L".tmp";
+    // FILE_SHARE_DELETE lets the console handler remove the file while it
+    // is still open.
+    s.handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (s.handle != INVALID_HANDLE_VALUE) {
+      s.temporary = std::move(name);
+      registerPending(&s.temporary);
+      return Status::kOk;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return s.fail(Status::kCreateFailed, errnoOf(error));
+    }
+  }
+  return s.fail(Status::kCreateFailed, EEXIST);
+}
+
+OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+  State& s = *state_;
+  if (s.handle == INVALID_HANDLE_VALUE) return Status::kWriteFailed;
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(s.handle, bytes.data(), chunk, &written, nullptr)) {
+      return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
+    }
+    if (written == 0) return s.fail(Status::kWriteFailed, ENOSPC);
+    bytes = bytes.subspan(written);
+  }
+  return Status::kOk;
+}
+
+OutputFile::Status OutputFile::commit() {
+  State& s = *state_;
+  if (s.handle == INVALID_HANDLE_VALUE) return Status::kWriteFailed;
+  if (!FlushFileBuffers(s.handle)) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
+  const BOOL closed = CloseHandle(s.handle);
+  s.handle = INVALID_HANDLE_VALUE;
+  if (!closed) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
+
+  const PendingGuard guard;
+  s.error = s.replaceTarget();
+  if (s.error != 0) DeleteFileW(s.temporary.c_str());
+  std::erase(pending, &s.temporary);
+  s.temporary.clear();
+  return s.error == 0 ? Status::kOk : Status::kWriteFailed;
+}
+
+}  // namespace zelvorn

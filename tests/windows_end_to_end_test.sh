@@ -1,0 +1,105 @@
+#!/bin/sh
+# End-to-end runs of the Windows program under wine, from the Linux host, in
+# a fresh temporary folder, for what is Windows' own: names outside ASCII
+# through the UTF-16 command line and the wide file API, putting the
+# database in place with ReplaceFileW or MoveFileExW, refusing a read-only
+# database, binary standard output, and the statuses and messages of the main
+# error cases, with no temporary file left behind by any failure.
+#   sh windows_end_to_end_test.sh wine path/to/Zelvorn.exe
+# Exits 77 (skipped) when wine is missing.
+set -u
+emulator=$1
+program=$2
+command -v "$emulator" >/dev/null 2>&1 || { echo "skipped: $emulator is not installed"; exit 77; }
+# wine hands the program its arguments and file names in the host's
+# character set; the test's names are UTF-8.
+export LC_ALL=C.UTF-8
+export WINEDEBUG=${WINEDEBUG:--all}
+
+root=$(mktemp -d) || exit 1
+trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+work=$root/work
+mkdir "$work"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run WANTED-STATUS WANTED-STDOUT WANTED-STDERR ARGUMENT...: runs the program
+# in the work folder and compares its status and both streams exactly. The
+# wanted streams are printf formats.
+run() {
+  wanted_status=$1
+  printf "$2" >"$root/wanted.out"
+  printf "$3" >"$root/wanted.err"
+  shift 3
+  "$emulator" "$program" "$@" </dev/null >"$root/out" 2>"$root/err"
+  status=$?
+  [ "$status" -eq "$wanted_status" ] || fail "Zelvorn $*: status $status, wanted $wanted_status"
+  cmp -s "$root/out" "$root/wanted.out" || fail "Zelvorn $*: standard output: $(od -c "$root/out" | head -5)"
+  cmp -s "$root/err" "$root/wanted.err" || fail "Zelvorn $*: standard error: $(cat "$root/err")"
+  leftovers=$(find "$work" -name '.Zelvorn-*')
+  [ -z "$leftovers" ] || fail "Zelvorn $*: temporary files left: $leftovers"
+}
+
+# The database of the single city "Springfield", -3.5 hours, label "X1".
+springfield() {
+  printf 'Cities'
+  i=0
+  while [ $i -lt 26 ]; do printf '\000'; i=$((i + 1)); done
+  printf '\000\000\000\000\256\104\321\006\256\104\321\006'               # attributes .. modificationDate
+  printf '\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' # lastBackupDate .. sortInfoID
+  printf 'CityQrv8\000\000\000\000\000\000\000\000\000\001'                # type, creator .. numRecords
+  printf '\000\000\000\126\100\157\200\001'                                 # entry 0: offset 86
+  printf '\377\056X1\000\000\000\000\000\000\000\000Springfield\000'        # -210 minutes, label, name
+}
+springfield >"$root/springfield.pdb"
+# CR LF line ends and a 0x1A after which nothing is read, as DOS editors
+# write them.
+list='Springfield\t-3.5\tX1\r\n\032Ignored\t1\tZ\r\n'
+
+# A name outside ASCII in a folder named in Japanese, converted afresh
+# (MoveFileExW) and listed back; the listing's line ends stay LF, as on
+# every system, so that it converts back to the same database.
+mkdir 東京
+printf "$list" >東京/Zürich.txt
+run 0 '' '' 東京/Zürich
+cmp -s 東京/Zürich.pdb "$root/springfield.pdb" || fail "東京/Zürich.pdb has the wrong bytes"
+[ "$(ls 東京 | tr '\n' ' ')" = "Zürich.pdb Zürich.txt " ] || fail "東京 holds $(ls -A 東京)"
+run 0 'Springfield\t-3.5\tX1\n' '' --list 東京/Zürich.pdb
+
+# An older database is replaced (ReplaceFileW), byte for byte.
+printf "$list" >old.txt
+printf 'an older database, longer than the new one: %0200d' 0 >old.pdb
+run 0 '' '' old
+cmp -s old.pdb "$root/springfield.pdb" || fail "old.pdb was not replaced by the new bytes"
+
+# A read-only database is refused and kept as it was.
+printf "$list" >kept.txt
+printf 'a read-only database' >kept.pdb
+chmod a-w kept.pdb
+run 3 '' 'Error: unable to create kept.pdb!\n' kept
+[ "$(cat kept.pdb)" = 'a read-only database' ] || fail "the read-only kept.pdb was changed"
+
+# A folder where the database should go cannot be replaced.
+printf "$list" >folder.txt
+mkdir folder.pdb
+run 3 '' 'Error: unable to create folder.pdb!\n' folder
+[ -d folder.pdb ] && [ -z "$(ls -A folder.pdb)" ] || fail "folder.pdb was changed"
+
+# The main errors, with their statuses and messages.
+run 1 '' 'Error: unable to open Zürich-missing.txt!\n' Zürich-missing
+run 1 '' 'Error: unable to open 東京/none.pdb!\n' --list 東京/none.pdb
+run 1 '' 'Error: unable to open 東京!\n' --list 東京
+run 2 '' 'Usage: Zelvorn <base-name>\n   where '"'"'<base-name>.txt'"'"' is input file.\n   (output file is '"'"'<base-name>.pdb'"'"'.\n'
+run 4 '' 'Error: old.txt is not a city database: it is shorter than a database header!\n' --list old.txt
+
+[ ! -e Zürich-missing.pdb ] || fail "a database was made for a missing list"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all Windows end-to-end checks passed"
