@@ -16,12 +16,28 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The base name is used as given: it may hold a directory part, and the
+// extensions are added even where it already ends in one.
+std::string listNameOf(const Options& options) { return options.file + ".txt"; }
+
+// Reads the open list into `table` and prints its warnings, unless quiet.
+// Returns whether the list read without error and whether it gave warnings.
+struct Reading {
+  bool read = false;
+  bool warned = false;
+};
+
+Reading readAndWarn(std::FILE* list, const std::string& listName, const Options& options, CityTable& table) {
+  ListFindings findings;
+  const bool read = readCityList(list, table, findings) == ReadStatus::kOk;
+  if (!options.quiet) printWarnings(listName, findings);
+  return {read, !findings.empty()};
+}
+
 }  // namespace
 
 int convertList(const Options& options) {
-  // The base name is used as given: it may hold a directory part, and the
-  // extensions are added even where it already ends in one.
-  const std::string listName = options.file + ".txt";
+  const std::string listName = listNameOf(options);
   const std::string databaseName = options.file + ".pdb";
 
   const File list(std::fopen(listName.c_str(), "r"));
@@ -33,14 +49,23 @@ int convertList(const Options& options) {
   }
 
   CityTable table;
-  if (readCityList(list.get(), table) != ReadStatus::kOk) {
-    return finish(Outcome::kReadFailed, listName);
-  }
+  if (!readAndWarn(list.get(), listName, options, table).read) return finish(Outcome::kReadFailed, listName);
   if (database.write(buildDatabase(table, "Cities")) != OutputFile::Status::kOk ||
       database.commit() != OutputFile::Status::kOk) {
     return finish(Outcome::kWriteFailed, databaseName);
   }
   return finish(Outcome::kDone);
+}
+
+int checkList(const Options& options) {
+  const std::string listName = listNameOf(options);
+  const File list(std::fopen(listName.c_str(), "r"));
+  if (!list) return finish(Outcome::kOpenFailed, listName);
+
+  CityTable table;
+  const Reading reading = readAndWarn(list.get(), listName, options, table);
+  if (!reading.read) return finish(Outcome::kReadFailed, listName);
+  return finish(reading.warned ? Outcome::kFoundWarnings : Outcome::kDone);
 }
 
 }  // namespace zelvorn

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/list_findings.h"
+
 namespace zelvorn {
 
 // The usage text, exactly as the program has always printed it, and the
@@ -22,6 +24,8 @@ enum class Outcome {
   kWriteFailed,
   kOutputFailed,
   kNotCityDatabase,
+  // --check found something to warn about; the warnings are its message.
+  kFoundWarnings,
 };
 
 // Prints the message of `outcome` on standard error, naming `fileName` and,
@@ -31,6 +35,13 @@ int finish(Outcome outcome, const std::string& fileName = {}, const std::string&
 // Writes `text` to standard output and makes sure it got there; returns the
 // exit status.
 int printAndFinish(std::string_view text);
+
+// The text of the warning about `finding`, without the place in front.
+std::string warningText(const ListFinding& finding);
+
+// Prints each finding on standard error in the form compilers use,
+// "<list>:<line>: warning: <text>".
+void printWarnings(const std::string& listName, const ListFindings& findings);
 
 // Shows printable ASCII as it is and every other byte as '?', so that a
 // name from a file cannot disturb the terminal it is shown on.

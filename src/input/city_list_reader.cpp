@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "input/list_findings.h"
 #include "input/offset_parser.h"
 
 namespace zelvorn {
@@ -17,20 +18,31 @@ constexpr unsigned char kEndOfText = 0x1A;
 
 // Reads the list in large blocks and hands it out in pieces: the characters
 // up to and including the next line feed, at most kMaxPieceLength of them,
-// after carriage-return and 0x1A handling.
+// after carriage-return and 0x1A handling. It counts the line feeds it
+// passes, so that each piece knows the number of its line.
 class PieceScanner {
  public:
-  explicit PieceScanner(std::FILE* list) : list_(list) {}
+  // With `lookPastEnd`, a byte 0x1A makes the scanner look whether text
+  // follows it (textAfterEnd); that look changes nothing that is read.
+  PieceScanner(std::FILE* list, bool lookPastEnd) : list_(list), lookPastEnd_(lookPastEnd) {}
 
   // Fills `piece` with the next piece and returns its length; 0 means the
   // list has ended.
   std::size_t next(std::array<char, kMaxPieceLength + 1>& piece);
 
   bool failed() const { return failed_; }
+  // The number of the line that the last piece is part of, from 1.
+  std::size_t line() const { return pieceLine_; }
+  // Whether a carriage return stayed in the last piece.
+  bool pieceHoldsCarriageReturn() const { return pieceHoldsCarriageReturn_; }
+  // Whether a byte 0x1A ended the list with text behind it, and on which line.
+  bool textAfterEnd() const { return textAfterEnd_; }
+  std::size_t endLine() const { return endLine_; }
 
  private:
   bool refill();
   void skipBlankLines();
+  bool textFollows();
 
   std::FILE* list_;
   std::array<unsigned char, kBlockSize> block_;
@@ -38,6 +50,12 @@ class PieceScanner {
   std::size_t end_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  bool lookPastEnd_;
+  std::size_t lineFeeds_ = 0;
+  std::size_t pieceLine_ = 0;
+  bool pieceHoldsCarriageReturn_ = false;
+  bool textAfterEnd_ = false;
+  std::size_t endLine_ = 0;
 };
 
 bool PieceScanner::refill() {
@@ -72,7 +90,16 @@ void PieceScanner::skipBlankLines() {
     return ((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) == 0;
   };
   while (true) {
-    while (end_ - pos_ >= 32 && (repeats(pos_, lineFeeds) || repeats(pos_, crLfs))) pos_ += 32;
+    while (end_ - pos_ >= 32) {
+      if (repeats(pos_, lineFeeds)) {
+        lineFeeds_ += 32;
+      } else if (repeats(pos_, crLfs)) {
+        lineFeeds_ += 16;
+      } else {
+        break;
+      }
+      pos_ += 32;
+    }
     if (pos_ < end_ && block[pos_] == '\n') {
       pos_ += 1;
     } else if (end_ - pos_ >= 2 && block[pos_] == '\r' && block[pos_ + 1] == '\n') {
@@ -80,7 +107,27 @@ void PieceScanner::skipBlankLines() {
     } else {
       return;
     }
+    ++lineFeeds_;
   }
+}
+
+// Whether anything but padding follows a byte 0x1A: some tools fill the rest
+// of a file with more of them, or with NULs or blank lines, which lose no
+// city. Looks at the rest of the block and at most one block more, and a
+// failing read here is no failure of the list, which has already ended.
+bool PieceScanner::textFollows() {
+  const auto isPadding = [](unsigned char c) {
+    return c == kEndOfText || c == '\0' || c == '\n' || c == '\r' || c == '\t' || c == ' ';
+  };
+  const bool failed = failed_;
+  for (int blocks = 0; blocks < 2; ++blocks) {
+    for (; pos_ < end_; ++pos_) {
+      if (!isPadding(block_[pos_])) return true;
+    }
+    if (blocks == 0 && !refill()) break;
+  }
+  failed_ = failed;
+  return false;
 }
 
 std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
@@ -91,6 +138,8 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
     }
     skipBlankLines();
   } while (pos_ == end_);
+  pieceLine_ = lineFeeds_ + 1;
+  pieceHoldsCarriageReturn_ = false;
 
   std::size_t length = 0;
   while (length < kMaxPieceLength) {
@@ -110,6 +159,8 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
     unsigned char c = block_[pos_++];
     if (c == kEndOfText) {
       // Nothing from here on belongs to the list.
+      endLine_ = lineFeeds_ + 1;
+      textAfterEnd_ = lookPastEnd_ && textFollows();
       ended_ = true;
       pos_ = end_ = 0;
       break;
@@ -119,15 +170,21 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
       // may be the first byte of the next block.
       if (pos_ == end_ && !refill()) {
         piece[length++] = '\r';
+        pieceHoldsCarriageReturn_ = true;
         break;
       }
       if (block_[pos_] == '\n') {
         c = '\n';
         ++pos_;
+      } else {
+        pieceHoldsCarriageReturn_ = true;
       }
     }
     piece[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (c == '\n') {
+      ++lineFeeds_;
+      break;
+    }
   }
   piece[length] = '\0';
   return length;
@@ -136,7 +193,10 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
 // Hands out the fields of one piece in order, up to its first NUL.
 class FieldSplitter {
  public:
-  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))) {}
+  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))), split_(rest_.size()) {}
+
+  // How many bytes of the piece, from its start, are split into fields.
+  std::size_t splitLength() const { return split_; }
 
   // The next field, or an empty view when the piece has no more.
   std::string_view next() {
@@ -153,27 +213,75 @@ class FieldSplitter {
   static bool isSeparator(char c) { return c == '\t' || c == '\n'; }
 
   std::string_view rest_;
+  std::size_t split_;
 };
 
-}  // namespace
+// Puts the text of a field into its slot and returns how many of its bytes
+// the slot holds. The text goes in byte for byte, cut to the slot; a
+// conversion to the handheld's character set belongs here.
+template <std::size_t N>
+std::size_t storeText(std::array<char, N>& slot, std::string_view text) {
+  copyField(slot, text);
+  return std::min(text.size(), N - 1);
+}
 
-ReadStatus readCityList(std::FILE* list, CityTable& table) {
-  PieceScanner scanner(list);
+// The bytes behind the first NUL of a piece, without its line feed.
+std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
+  if (splitLength == piece.size()) return {};
+  std::string_view rest = piece.substr(splitLength + 1);
+  if (rest.ends_with('\n')) rest.remove_suffix(1);
+  return rest;
+}
+
+// The one reading loop. Without an inspector it does nothing more than fill
+// the table; with one, it hands each piece over once it is stored.
+ReadStatus readPieces(std::FILE* list, CityTable& table, ListInspector* inspector) {
+  PieceScanner scanner(list, inspector != nullptr);
   std::array<char, kMaxPieceLength + 1> piece;
   while (const std::size_t length = scanner.next(piece)) {
-    FieldSplitter fields(std::string_view(piece.data(), length));
+    const std::string_view text(piece.data(), length);
+    FieldSplitter fields(text);
     const std::string_view name = fields.next();
-    if (name.empty()) continue;
-    if (table.full()) break;
+    if (name.empty()) {
+      if (inspector) inspector->inspect({.line = scanner.line(), .text = text, .afterNul = afterNul(text, fields.splitLength())});
+      continue;
+    }
+    if (table.full()) {
+      if (inspector) inspector->tableFull(scanner.line());
+      break;
+    }
 
     CityRecord& city = table.slots[table.count++];
     city = CityRecord{};
-    copyField(city.cityName, name);
+    const std::size_t nameKept = storeText(city.cityName, name);
     const std::string_view hours = fields.next();
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
-    copyField(city.label, fields.next());
+    const std::string_view label = fields.next();
+    const std::size_t labelKept = storeText(city.label, label);
+    if (inspector) {
+      inspector->inspect({.line = scanner.line(),
+                          .text = text,
+                          .afterNul = afterNul(text, fields.splitLength()),
+                          .holdsCarriageReturn = scanner.pieceHoldsCarriageReturn(),
+                          .name = {name, nameKept},
+                          .hours = hours,
+                          .label = {label, labelKept},
+                          .city = &city});
+    }
   }
+  if (inspector && scanner.textAfterEnd()) inspector->textAfterEndOfText(scanner.endLine());
   return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
+}
+
+}  // namespace
+
+ReadStatus readCityList(std::FILE* list, CityTable& table) { return readPieces(list, table, nullptr); }
+
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
+  ListInspector inspector;
+  const ReadStatus status = readPieces(list, table, &inspector);
+  findings = inspector.takeFindings();
+  return status;
 }
 
 }  // namespace zelvorn
