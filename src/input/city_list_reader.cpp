@@ -22,9 +22,7 @@ constexpr unsigned char kEndOfText = 0x1A;
 // passes, so that each piece knows the number of its line.
 class PieceScanner {
  public:
-  // With `lookPastEnd`, a byte 0x1A makes the scanner look whether text
-  // follows it (textAfterEnd); that look changes nothing that is read.
-  PieceScanner(std::FILE* list, bool lookPastEnd) : list_(list), lookPastEnd_(lookPastEnd) {}
+  explicit PieceScanner(std::FILE* list) : list_(list) {}
 
   // Fills `piece` with the next piece and returns its length; 0 means the
   // list has ended.
@@ -35,14 +33,16 @@ class PieceScanner {
   std::size_t line() const { return pieceLine_; }
   // Whether a carriage return stayed in the last piece.
   bool pieceHoldsCarriageReturn() const { return pieceHoldsCarriageReturn_; }
-  // Whether a byte 0x1A ended the list with text behind it, and on which line.
+  // Whether a byte 0x1A ended the list with text behind it, and on which
+  // line. Looking for that text changes nothing that is read.
   bool textAfterEnd() const { return textAfterEnd_; }
   std::size_t endLine() const { return endLine_; }
 
  private:
   bool refill();
   void skipBlankLines();
-  bool textFollows();
+  // Rare, and kept out of next() so that next() stays small enough to inline.
+  [[gnu::noinline]] bool textFollows();
 
   std::FILE* list_;
   std::array<unsigned char, kBlockSize> block_;
@@ -50,7 +50,6 @@ class PieceScanner {
   std::size_t end_ = 0;
   bool ended_ = false;
   bool failed_ = false;
-  bool lookPastEnd_;
   std::size_t lineFeeds_ = 0;
   std::size_t pieceLine_ = 0;
   bool pieceHoldsCarriageReturn_ = false;
@@ -89,26 +88,26 @@ void PieceScanner::skipBlankLines() {
     std::memcpy(words, block + at, sizeof words);
     return ((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) == 0;
   };
+  // The line feeds passed are counted from how far each loop went.
+  std::size_t at = pos_;
+  std::size_t passed = 0;
   while (true) {
-    while (end_ - pos_ >= 32) {
-      if (repeats(pos_, lineFeeds)) {
-        lineFeeds_ += 32;
-      } else if (repeats(pos_, crLfs)) {
-        lineFeeds_ += 16;
-      } else {
-        break;
-      }
-      pos_ += 32;
-    }
-    if (pos_ < end_ && block[pos_] == '\n') {
-      pos_ += 1;
-    } else if (end_ - pos_ >= 2 && block[pos_] == '\r' && block[pos_ + 1] == '\n') {
-      pos_ += 2;
+    const std::size_t lineFeedsFrom = at;
+    while (end_ - at >= 32 && repeats(at, lineFeeds)) at += 32;
+    const std::size_t crLfsFrom = at;
+    while (end_ - at >= 32 && repeats(at, crLfs)) at += 32;
+    passed += (crLfsFrom - lineFeedsFrom) + (at - crLfsFrom) / 2;
+    if (at < end_ && block[at] == '\n') {
+      at += 1;
+    } else if (end_ - at >= 2 && block[at] == '\r' && block[at + 1] == '\n') {
+      at += 2;
     } else {
-      return;
+      break;
     }
-    ++lineFeeds_;
+    ++passed;
   }
+  pos_ = at;
+  lineFeeds_ += passed;
 }
 
 // Whether anything but padding follows a byte 0x1A: some tools fill the rest
@@ -146,12 +145,16 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
     if (pos_ == end_ && !refill()) break;
 
     // Ordinary bytes go over in one run; only the three that end or change
-    // something are looked at one by one.
+    // something are looked at one by one. The runs are short (a line of a
+    // list), so each byte is copied as it is scanned.
     const unsigned char* const run = block_.data() + pos_;
+    char* const to = piece.data() + length;
     const std::size_t room = std::min(kMaxPieceLength - length, end_ - pos_);
     std::size_t plain = 0;
-    while (plain < room && run[plain] != '\n' && run[plain] != '\r' && run[plain] != kEndOfText) ++plain;
-    std::memcpy(piece.data() + length, run, plain);
+    while (plain < room && run[plain] != '\n' && run[plain] != '\r' && run[plain] != kEndOfText) {
+      to[plain] = static_cast<char>(run[plain]);
+      ++plain;
+    }
     length += plain;
     pos_ += plain;
     if (plain == room) continue;
@@ -160,7 +163,7 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
     if (c == kEndOfText) {
       // Nothing from here on belongs to the list.
       endLine_ = lineFeeds_ + 1;
-      textAfterEnd_ = lookPastEnd_ && textFollows();
+      textAfterEnd_ = textFollows();
       ended_ = true;
       pos_ = end_ = 0;
       break;
@@ -233,21 +236,26 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
   return rest;
 }
 
-// The one reading loop. Without an inspector it does nothing more than fill
-// the table; with one, it hands each piece over once it is stored.
-ReadStatus readPieces(std::FILE* list, CityTable& table, ListInspector* inspector) {
-  PieceScanner scanner(list, inspector != nullptr);
+}  // namespace
+
+// The one reading loop, which hands each piece to the inspector once it is
+// stored. There is one loop, not one with and one without findings, because
+// a list without findings costs little more than the table, and a loop with
+// a single caller gets its helpers inlined.
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
+  ListInspector inspector;
+  PieceScanner scanner(list);
   std::array<char, kMaxPieceLength + 1> piece;
   while (const std::size_t length = scanner.next(piece)) {
     const std::string_view text(piece.data(), length);
     FieldSplitter fields(text);
     const std::string_view name = fields.next();
     if (name.empty()) {
-      if (inspector) inspector->inspect({.line = scanner.line(), .text = text, .afterNul = afterNul(text, fields.splitLength())});
+      inspector.inspect({.line = scanner.line(), .text = text, .afterNul = afterNul(text, fields.splitLength())});
       continue;
     }
     if (table.full()) {
-      if (inspector) inspector->tableFull(scanner.line());
+      inspector.tableFull(scanner.line());
       break;
     }
 
@@ -258,30 +266,23 @@ ReadStatus readPieces(std::FILE* list, CityTable& table, ListInspector* inspecto
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     const std::string_view label = fields.next();
     const std::size_t labelKept = storeText(city.label, label);
-    if (inspector) {
-      inspector->inspect({.line = scanner.line(),
-                          .text = text,
-                          .afterNul = afterNul(text, fields.splitLength()),
-                          .holdsCarriageReturn = scanner.pieceHoldsCarriageReturn(),
-                          .name = {name, nameKept},
-                          .hours = hours,
-                          .label = {label, labelKept},
-                          .city = &city});
-    }
+    inspector.inspect({.line = scanner.line(),
+                       .text = text,
+                       .afterNul = afterNul(text, fields.splitLength()),
+                       .holdsCarriageReturn = scanner.pieceHoldsCarriageReturn(),
+                       .name = {name, nameKept},
+                       .hours = hours,
+                       .label = {label, labelKept},
+                       .city = &city});
   }
-  if (inspector && scanner.textAfterEnd()) inspector->textAfterEndOfText(scanner.endLine());
+  if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
+  findings = inspector.takeFindings();
   return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
 }
 
-}  // namespace
-
-ReadStatus readCityList(std::FILE* list, CityTable& table) { return readPieces(list, table, nullptr); }
-
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
-  ListInspector inspector;
-  const ReadStatus status = readPieces(list, table, &inspector);
-  findings = inspector.takeFindings();
-  return status;
+ReadStatus readCityList(std::FILE* list, CityTable& table) {
+  ListFindings ignored;
+  return readCityList(list, table, ignored);
 }
 
 }  // namespace zelvorn

@@ -1,6 +1,5 @@
 #include "input/list_findings.h"
 
-#include <cstring>
 #include <optional>
 
 #include "common/utf8.h"
@@ -13,26 +12,9 @@ using Field = ListFinding::Field;
 using Hint = ListFinding::Hint;
 using Kind = ListFinding::Kind;
 
-constexpr int kEasternmostMinutes = 14 * 60;
-constexpr int kWesternmostMinutes = -12 * 60;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether any byte of `text` is above 0x7F, eight bytes at a time.
-bool hasHighByte(std::string_view text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if (word & kHighBits) return true;
-  }
-  for (; at < text.size(); ++at) {
-    if (static_cast<unsigned char>(text[at]) & 0x80) return true;
-  }
-  return false;
-}
 
 // The shape of hours that are a plain number: an optional sign, digits, and
 // optionally a '.' and digits, with a digit somewhere ("5", "-3.5", ".5",
@@ -159,10 +141,9 @@ bool cutSplitsCharacter(std::string_view text, std::size_t kept) {
 
 }  // namespace
 
-void ListInspector::inspect(const ListPiece& piece) {
+void ListInspector::inspectFully(const ListPiece& piece) {
   const bool firstPiece = lastLine_ == 0;
   const bool goesOnWithItsLine = piece.line == lastLine_;
-  lastLine_ = piece.line;
 
   const bool byteOrderMark = firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
   if (byteOrderMark) findings_.push_back({.kind = Kind::kByteOrderMark, .line = piece.line});

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,13 +116,42 @@ struct ListPiece {
   const CityRecord* city = nullptr;
 };
 
+// The offsets of the time zones run from 12 hours west to 14 hours east.
+inline constexpr int kWesternmostMinutes = -12 * 60;
+inline constexpr int kEasternmostMinutes = 14 * 60;
+
+// Whether any byte of `text` is above 0x7F, eight bytes at a time.
+inline bool hasHighByte(std::string_view text) {
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  if (size >= 8) {
+    std::uint64_t any;
+    std::uint64_t word;
+    std::memcpy(&any, bytes + size - 8, 8);
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+      std::memcpy(&word, bytes + at, 8);
+      any |= word;
+    }
+    return (any & 0x8080808080808080u) != 0;
+  }
+  unsigned any = 0;
+  for (std::size_t at = 0; at < size; ++at) any |= static_cast<unsigned char>(bytes[at]);
+  return (any & 0x80) != 0;
+}
+
 // Looks at each piece the reader hands it and keeps the findings. It only
 // reads what it is given; what it finds goes back to the caller as values.
-// On a piece with nothing to find it does a few comparisons and one scan of
-// the name and label for bytes above 0x7F.
+// A piece with nothing to find costs a few comparisons and a scan of the
+// name and label for bytes above 0x7F, inline; only the others get the
+// full look.
 class ListInspector {
  public:
-  void inspect(const ListPiece& piece);
+  static constexpr bool kInspects = true;
+
+  void inspect(const ListPiece& piece) {
+    if (mayHoldFindings(piece)) inspectFully(piece);
+    lastLine_ = piece.line;
+  }
   // Reading stopped at `line`, a city line that found the table full.
   void tableFull(std::size_t line);
   // A byte 0x1A on `line` ended the list while text followed it.
@@ -130,6 +160,30 @@ class ListInspector {
   ListFindings takeFindings() { return std::move(findings_); }
 
  private:
+  // False only where inspectFully would find nothing: each test stands for
+  // the findings it lets through.
+  bool mayHoldFindings(const ListPiece& piece) const {
+    if (piece.line == lastLine_ || lastLine_ == 0) return true;  // long line, byte order mark
+    if (!piece.afterNul.empty() || piece.holdsCarriageReturn) return true;
+    if (piece.city == nullptr) return false;
+    if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
+    if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
+    return !sawUtf8_ && (hasHighByte(piece.name.read) || hasHighByte(piece.label.read));
+  }
+
+  // Hours of at most two digits and an optional ".0" or ".5", which cannot
+  // wrap, giving minutes inside the time zones.
+  static bool plainWholeOrHalfHours(std::string_view hours, std::int16_t minutes) {
+    if (minutes < kWesternmostMinutes || minutes > kEasternmostMinutes) return false;
+    const std::size_t sign = hours[0] == '+' || hours[0] == '-' ? 1 : 0;
+    std::size_t at = sign;
+    while (at < hours.size() && at - sign < 3 && hours[at] >= '0' && hours[at] <= '9') ++at;
+    if (at - sign > 2) return false;
+    if (at == hours.size()) return at > sign;
+    return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
+  }
+
+  void inspectFully(const ListPiece& piece);
   // `afterMark`: the name begins with the list's byte order mark.
   void inspectName(const ListPiece& piece, bool startsLine, bool afterMark);
   void inspectHours(const ListPiece& piece);
