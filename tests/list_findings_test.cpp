@@ -45,7 +45,8 @@ Warnings warningsAbout(const std::string& list) {
     EXPECT_TRUE(a.offsetMinutes == b.offsetMinutes && a.label == b.label && a.cityName == b.cityName) << "slot " << i;
   }
   Warnings warnings;
-  for (const ListFinding& finding : findings) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
+  for (const ListFinding& finding : findings)
+    warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
   return warnings;
 }
 
@@ -62,15 +63,20 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
       // Hours that are no plain number, and how they were probably meant.
       {"Mumbai\t+5:30\tIST\n",
        {"1: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)"}},
-      {"St. John's\t-3:30\n", {"1: hours \"-3:30\" is not a number of hours; stored as 20344 minutes (write -3.5 for UTC-3:30)"}},
+      {"St. John's\t-3:30\n",
+       {"1: hours \"-3:30\" is not a number of hours; stored as 20344 minutes (write -3.5 for UTC-3:30)"}},
       {"Lima\t-5:00\n", {"1: hours \"-5:00\" is not a number of hours; stored as -32320 minutes (write -5 for UTC-5)"}},
       {"A\t5 \tX\n", {"1: hours \"5 \" is not a number of hours; stored as 2040 minutes (write 5 for UTC+5)"}},
       {"A\t 5\n", {"1: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for UTC+5)"}},
       {"Cairo\tUTC+2\n", {"1: hours \"UTC+2\" is not a number of hours; stored as 26192 minutes (write 2 for UTC+2)"}},
-      {"A\tgmt -3:30\n", {"1: hours \"gmt -3:30\" is not a number of hours; stored as 20296 minutes (write -3.5 for UTC-3:30)"}},
+      {"A\tgmt -3:30\n",
+       {"1: hours \"gmt -3:30\" is not a number of hours; stored as 20296 minutes (write -3.5 for UTC-3:30)"}},
       {"London\tGMT\n", {"1: hours \"GMT\" is not a number of hours; stored as 26488 minutes (write 0 for UTC)"}},
       {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
-      {"A\t\xE2\x88\x92" "5\n", {"1: hours \"\xE2\x88\x92" "5\" is not a number of hours; stored as -15332 minutes (write -5 for UTC-5)"}},
+      {"A\t\xE2\x88\x92"
+       "5\n",
+       {"1: hours \"\xE2\x88\x92"
+        "5\" is not a number of hours; stored as -15332 minutes (write -5 for UTC-5)"}},
       {"A\t+-5\n", {"1: hours \"+-5\" is not a number of hours; stored as -1500 minutes (write -5 for UTC-5)"}},
       {"A\t--5\n", {"1: hours \"--5\" is not a number of hours; stored as 1500 minutes (write -5 for UTC-5)"}},
       {"A\t++5\n", {"1: hours \"++5\" is not a number of hours; stored as -2700 minutes (write 5 for UTC+5)"}},
@@ -78,9 +84,11 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
       {"A\t.\n", {"1: hours \".\" is not a number of hours; stored as 0 minutes"}},
       {"A\tfive\n", {"1: hours \"five\" is not a number of hours; stored as 22700 minutes"}},
       {"Kathmandu\t5:45\n",
-       {"1: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds whole and half hours only)"}},
+       {"1: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds whole and half hours "
+        "only)"}},
       {"Kathmandu\t5,75\n",
-       {"1: hours \"5,75\" is not a number of hours; stored as 18356 minutes (the list holds whole and half hours only)"}},
+       {"1: hours \"5,75\" is not a number of hours; stored as 18356 minutes (the list holds whole and half hours "
+        "only)"}},
       {"Delta\t\tLBL\n",
        {"1: hours \"LBL\" is not a number of hours; stored as -16128 minutes (two tabs in a row count as one, so this "
         "field after them was taken as the hours; write 0 between them for no offset)"}},
@@ -89,7 +97,8 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
        {"1: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
         "and half hours only"}},
       {"A\t-3.25\n",
-       {"1: hours \"-3.25\" have a fraction other than .0 or .5; stored as -180 minutes (UTC-3), as the list holds whole "
+       {"1: hours \"-3.25\" have a fraction other than .0 or .5; stored as -180 minutes (UTC-3), as the list holds "
+        "whole "
         "and half hours only"}},
       {"A\t5.05\n",
        {"1: hours \"5.05\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
@@ -114,10 +123,13 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
        {"1: name is longer than 31 bytes; kept \"San Cristobal de las Casas, Chi\" and dropped \"apas\"",
         "1: label is longer than 9 bytes; kept \"CHIAPASXY\" and dropped \"Z\""}},
       {std::string(30, 'a') + "\xC3\xBC\t1\n",
-       {"1: name is longer than 31 bytes; kept \"" + std::string(30, 'a') + "\\xC3\" and dropped \"\\xBC\", cutting a "
-        "UTF-8 character in two",
-        "1: the name \"" + std::string(30, 'a') + "\xC3\xBC\" is UTF-8, and the handheld shows its bytes in its own "
-        "character set (said once for the list); " + kAdvice}},
+       {"1: name is longer than 31 bytes; kept \"" + std::string(30, 'a') +
+            "\\xC3\" and dropped \"\\xBC\", cutting a "
+            "UTF-8 character in two",
+        "1: the name \"" + std::string(30, 'a') +
+            "\xC3\xBC\" is UTF-8, and the handheld shows its bytes in its own "
+            "character set (said once for the list); " +
+            kAdvice}},
       // Spaces where tabs belong.
       {"London 0 GMT\n",
        {"1: the line has no tab, so all of \"London 0 GMT\" is the name and the offset is 0 minutes (fields are "
@@ -131,26 +143,37 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
         "returns alone, as old Mac editors write them, run together"}},
       {"Oslo\t1\r\r\n",
        {"1: hours \"1\\r\" is not a number of hours; stored as -1500 minutes (write 1 for UTC+1)",
-        "1: the hours \"1\\r\" holds a carriage return: only a line feed ends a line, so lines ended by carriage returns "
+        "1: the hours \"1\\r\" holds a carriage return: only a line feed ends a line, so lines ended by carriage "
+        "returns "
         "alone, as old Mac editors write them, run together"}},
       // Bytes that end a line or the list early.
       {"Oslo\t1\0\tLBL\nRome\t1\n"s, {"1: a NUL byte ends the line early; the 4 bytes after it are ignored"}},
       {"\n\0City\t1\n"s, {"2: a NUL byte ends the line early; the 6 bytes after it are ignored"}},
-      {"Oslo\t1\n\x1a" "Rome\t2\n", {"2: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
-      {"Oslo\t1\x1a" "5\tX\n", {"1: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
+      {"Oslo\t1\n\x1a"
+       "Rome\t2\n",
+       {"2: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
+      {"Oslo\t1\x1a"
+       "5\tX\n",
+       {"1: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
       // UTF-8 and what looks like a comment.
       {"\xEF\xBB\xBFOslo\t1\n",
-       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " + kAdvice}},
+       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " +
+        kAdvice}},
       {"\xEF\xBB\xBFZ\xC3\xBCrich\t1\n",
        {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " + kAdvice,
         "1: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
-        "for the list); " + kAdvice}},
-      {"Oslo\t1\nZ\xC3\xBCrich\t1\nK\xC3\xB8" "benhavn\t1\n",
+        "for the list); " +
+            kAdvice}},
+      {"Oslo\t1\nZ\xC3\xBCrich\t1\nK\xC3\xB8"
+       "benhavn\t1\n",
        {"2: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
-        "for the list); " + kAdvice}},
+        "for the list); " +
+        kAdvice}},
       {"Oslo\t1\t\xC3\x98SL\n",
-       {"1: the label \"\xC3\x98SL\" is UTF-8, and the handheld shows its bytes in its own character set (said once for "
-        "the list); " + kAdvice}},
+       {"1: the label \"\xC3\x98SL\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
+        "for "
+        "the list); " +
+        kAdvice}},
       {"# Europe\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"# Europe\""}},
       {"\t#1\t1\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"#1\""}},
       // Text shown in a warning stays one line and harmless to a terminal.
@@ -202,10 +225,11 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
 
   // Every piece of a long line has its line's number; the next line has the next.
   const std::string longLine = "First\t1\tF" + std::string(1023 - 9, '\t') + "Second\t2:00\n";
-  EXPECT_EQ(warningsAbout("Oslo\t1\n" + longLine + "Third\t15\n"),
-            (Warnings{"2: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of its own",
-                      "2: hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)",
-                      "3: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}));
+  EXPECT_EQ(
+      warningsAbout("Oslo\t1\n" + longLine + "Third\t15\n"),
+      (Warnings{"2: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of its own",
+                "2: hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)",
+                "3: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}));
   const std::string longer = std::string(3000, 'x') + "\n";
   EXPECT_EQ(warningsAbout(longer).size(), 4u) << "one warning for the line, one cut name per piece";
 

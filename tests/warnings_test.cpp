@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::Bytes;
 using testing::kUsage;
-using testing::RunResult;
 using testing::program;
 using testing::readBytes;
 using testing::readFile;
+using testing::RunResult;
 using testing::runShell;
 using testing::shellQuote;
 using testing::writeFile;
@@ -31,19 +31,21 @@ const std::string kAdvice =
 
 // One line for every kind of warning, each on the line it names below.
 const std::string kOddList =
-    "Mumbai\t+5:30\tIST\n"                         // 1
-    "Kathmandu\t5.75\tNPT\n"                       // 2
-    "Far\t15\n"                                    // 3
-    "San Cristobal de las Casas, Chiapas\t-6\n"    // 4
-    "Oslo\t1\tOSLO-GARDERMOEN\n"                   // 5
-    "London 0 GMT\n"                               // 6
-    "Delta\t\tDLT\n"                               // 7
-    "Mac\t1\tOSL\rRome\t2\tROM\n"                  // 8
-    "Nul\t1\0\tLBL\n"s                             // 9
-    "# Europe\n"                                   // 10
-    "Z\xC3\xBCrich\t1\tZRH\n" +                    // 11
-    "Long\t1\tL" + std::string(1015, '\t') + "More\t2\n" +  // 12
-    "Before\t1\n\x1a" "After\t2\n";                // 13
+    "Mumbai\t+5:30\tIST\n"                       // 1
+    "Kathmandu\t5.75\tNPT\n"                     // 2
+    "Far\t15\n"                                  // 3
+    "San Cristobal de las Casas, Chiapas\t-6\n"  // 4
+    "Oslo\t1\tOSLO-GARDERMOEN\n"                 // 5
+    "London 0 GMT\n"                             // 6
+    "Delta\t\tDLT\n"                             // 7
+    "Mac\t1\tOSL\rRome\t2\tROM\n"                // 8
+    "Nul\t1\0\tLBL\n"s                           // 9
+    "# Europe\n"                                 // 10
+    "Z\xC3\xBCrich\t1\tZRH\n" +                  // 11
+    "Long\t1\tL" +
+    std::string(1015, '\t') + "More\t2\n" +  // 12
+    "Before\t1\n\x1a"
+    "After\t2\n";  // 13
 
 const std::string kOddWarnings =
     "odd.txt:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)\n"
@@ -61,7 +63,9 @@ const std::string kOddWarnings =
     "odd.txt:9: warning: a NUL byte ends the line early; the 4 bytes after it are ignored\n"
     "odd.txt:10: warning: the line starts with '#' but the list has no comments: it is read as the city \"# Europe\"\n"
     "odd.txt:11: warning: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character "
-    "set (said once for the list); " + kAdvice + "\n"
+    "set (said once for the list); " +
+    kAdvice +
+    "\n"
     "odd.txt:12: warning: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of "
     "its own\n"
     "odd.txt:14: warning: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read\n";
@@ -105,7 +109,8 @@ TEST_F(WarningsTest, ListsThatStartOrEndOddly) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
             "bom.txt:1: warning: the list starts with a UTF-8 byte order mark, whose bytes become part of the first "
-            "line's text; " + kAdvice + "\n");
+            "line's text; " +
+                kAdvice + "\n");
 
   std::string many;
   for (int i = 1; i <= 600; ++i) many += "City " + std::to_string(i) + "\t1\n";
@@ -170,8 +175,9 @@ TEST_F(WarningsTest, CheckOpensNothingForWriting) {
   writeFile(dir_ / "odd.txt", kOddList);
   // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
   const RunResult result =
-      run("--check odd", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
-                         "-e trace=open,openat,creat,rename,renameat,renameat2,link,linkat,unlink,unlinkat,mkdir ");
+      run("--check odd",
+          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
+          "-e trace=open,openat,creat,rename,renameat,renameat2,link,linkat,unlink,unlinkat,mkdir ");
   EXPECT_EQ(result.status, 5);
   const std::string trace = readFile(dir_ / "trace");
   ASSERT_NE(trace.find("odd.txt"), std::string::npos) << trace;
@@ -184,7 +190,8 @@ TEST_F(WarningsTest, OptionsStandBeforeTheBaseName) {
   writeFile(dir_ / "odd.txt", kOddList);
   writeFile(dir_ / "-q.txt", "Oslo\t15\n");
   writeFile(dir_ / "--check.txt", "Oslo\t15\n");
-  const std::string far = "warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n";
+  const std::string far =
+      "warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n";
 
   const struct {
     const char* arguments;

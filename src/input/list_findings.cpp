@@ -97,7 +97,8 @@ Reading probableReading(std::string_view hours) {
   if (text.size() >= 2 && (text[0] == '+' || text[0] == '-') && (text[1] == '+' || text[1] == '-')) {
     text = (text[0] == '-' || text[1] == '-' ? "-" : "") + text.substr(2);
   }
-  if (const std::size_t comma = text.find(','); comma != std::string::npos && text.find(',', comma + 1) == std::string::npos) {
+  if (const std::size_t comma = text.find(',');
+      comma != std::string::npos && text.find(',', comma + 1) == std::string::npos) {
     text[comma] = '.';
   }
   if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
@@ -163,7 +164,8 @@ void ListInspector::inspectFully(const ListPiece& piece) {
     for (const auto& [field, text] : {std::pair{Field::kName, piece.name.read}, std::pair{Field::kHours, piece.hours},
                                       std::pair{Field::kLabel, piece.label.read}}) {
       if (text.find('\r') != std::string_view::npos) {
-        findings_.push_back({.kind = Kind::kCarriageReturn, .line = piece.line, .field = field, .read = std::string(text)});
+        findings_.push_back(
+            {.kind = Kind::kCarriageReturn, .line = piece.line, .field = field, .read = std::string(text)});
         break;
       }
     }
@@ -192,7 +194,8 @@ void ListInspector::inspectHours(const ListPiece& piece) {
   const std::int16_t minutes = piece.city->offsetMinutes;
   const std::optional<PlainHours> plain = plainHours(hours);
   if (!plain) {
-    ListFinding finding{.kind = Kind::kHoursNotANumber, .line = piece.line, .read = std::string(hours), .minutes = minutes};
+    ListFinding finding{
+        .kind = Kind::kHoursNotANumber, .line = piece.line, .read = std::string(hours), .minutes = minutes};
     const std::string_view name = piece.name.read;
     if (hours.data() - (name.data() + name.size()) > 1) {
       finding.hint = Hint::kAfterTabs;
@@ -206,7 +209,8 @@ void ListInspector::inspectHours(const ListPiece& piece) {
     return;
   }
   if (!wholeOrHalf(plain->fraction)) {
-    findings_.push_back({.kind = Kind::kHoursNotHalf, .line = piece.line, .read = std::string(hours), .minutes = minutes});
+    findings_.push_back(
+        {.kind = Kind::kHoursNotHalf, .line = piece.line, .read = std::string(hours), .minutes = minutes});
   }
   const long long intended = intendedMinutes(*plain);
   if (intended < kWesternmostMinutes || intended > kEasternmostMinutes) {
@@ -234,9 +238,7 @@ void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view 
   findings_.push_back({.kind = Kind::kUtf8Text, .line = line, .field = field, .read = std::string(text)});
 }
 
-void ListInspector::tableFull(std::size_t line) {
-  findings_.push_back({.kind = Kind::kTableFull, .line = line});
-}
+void ListInspector::tableFull(std::size_t line) { findings_.push_back({.kind = Kind::kTableFull, .line = line}); }
 
 void ListInspector::textAfterEndOfText(std::size_t line) {
   findings_.push_back({.kind = Kind::kTextAfterEndOfText, .line = line});
