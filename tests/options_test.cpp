@@ -1,10 +1,12 @@
-// End-to-end runs of the options: help, version, "--" and the listing.
+// The options as they are read, and end-to-end runs of them: help, version,
+// "--" and the listing.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "test_support.h"
 
 namespace zelvorn {
@@ -31,7 +33,8 @@ TEST_F(OptionsTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.substr(0, sizeof kUsage - 1), kUsage);
-  for (const char* option : {"--help", "--version", "--list <database>", "-- <base-name>", "Exit status"}) {
+  for (const char* option : {"--help", "--version", "--list <database>", "-- <base-name>", "Exit status",
+                             "--check <base-name>", "-q, --quiet", "  5  "}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 
@@ -68,6 +71,50 @@ TEST_F(OptionsTest, OtherArgumentsAreBaseNames) {
   const RunResult result = run("--helpx");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Error: unable to open --helpx.txt!\n");
+}
+
+TEST(ParseOptions, OptionsStandBeforeTheBaseName) {
+  using Command = Options::Command;
+  const struct {
+    std::vector<const char*> arguments;
+    Command command;
+    std::string file;
+    bool quiet;
+  } cases[] = {
+      {{}, Command::kUsage, "", false},
+      {{"x"}, Command::kConvert, "x", false},
+      {{"x", "y", "--help"}, Command::kConvert, "x", false},
+      {{"-q", "x"}, Command::kConvert, "x", true},
+      {{"--quiet", "--quiet", "x"}, Command::kConvert, "x", true},
+      {{"x", "-q"}, Command::kConvert, "x", false},
+      {{"--check", "x"}, Command::kCheck, "x", false},
+      {{"--check", "-q", "x"}, Command::kCheck, "x", true},
+      {{"-q", "--check", "--", "-q"}, Command::kCheck, "-q", true},
+      {{"--list", "x.pdb"}, Command::kList, "x.pdb", false},
+      {{"--list", "--", "--check"}, Command::kList, "--check", false},
+      {{"--", "--"}, Command::kConvert, "--", false},
+      {{"--", "--help"}, Command::kConvert, "--help", false},
+      {{"-"}, Command::kConvert, "-", false},
+      {{"-Q", "x"}, Command::kConvert, "-Q", false},
+      {{"-q", "--help"}, Command::kHelp, "", true},
+      {{"--check", "--version", "x"}, Command::kVersion, "", false},
+      {{"--"}, Command::kUsage, "", false},
+      {{"-q"}, Command::kUsage, "", true},
+      {{"--check"}, Command::kUsage, "", false},
+      {{"--list", "-q"}, Command::kUsage, "", true},
+      {{"--list", "--check", "x"}, Command::kUsage, "", false},
+      {{"--check", "--check", "x"}, Command::kUsage, "", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"Zelvorn"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string(" ") + argument;
+    const Options options = parseOptions(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(options.command, c.command) << shown;
+    EXPECT_EQ(options.file, c.file) << shown;
+    EXPECT_EQ(options.quiet, c.quiet) << shown;
+  }
 }
 
 TEST_F(OptionsTest, ListingConvertsBackToTheSameDatabase) {

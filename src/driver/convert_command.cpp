@@ -18,12 +18,31 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The base name is used as given: it may hold a directory part, and the
+// extensions are added even where it already ends in one.
+std::string listNameOf(const Options& options) { return options.file + ".txt"; }
+
+// Reads the open list into `table` and prints its warnings, unless quiet.
+// Returns whether the list read without error and whether it gave warnings.
+struct Reading {
+  bool read = false;
+  bool warned = false;
+  int error = 0;  // the failing read's error number
+};
+
+Reading readAndWarn(std::FILE* list, const std::string& listName, const Options& options, CityTable& table) {
+  ListFindings findings;
+  const bool read = readCityList(list, table, findings) == ReadStatus::kOk;
+  // Before printing, which may change errno.
+  const int error = read ? 0 : errno;
+  if (!options.quiet) printWarnings(listName, findings);
+  return {read, !findings.empty(), error};
+}
+
 }  // namespace
 
 int convertList(const Options& options) {
-  // The base name is used as given: it may hold a directory part, and the
-  // extensions are added even where it already ends in one.
-  const std::string listName = options.file + ".txt";
+  const std::string listName = listNameOf(options);
   const std::string databaseName = options.file + ".pdb";
 
   const File list(openForReading(listName));
@@ -35,15 +54,25 @@ int convertList(const Options& options) {
   }
 
   CityTable table;
-  if (readCityList(list.get(), table) != ReadStatus::kOk) {
-    // The failing read's error number, which nothing after it has changed.
-    return finishWithReason(Outcome::kReadFailed, listName, errno);
+  if (const Reading reading = readAndWarn(list.get(), listName, options, table); !reading.read) {
+    return finishWithReason(Outcome::kReadFailed, listName, reading.error);
   }
   if (database.write(buildDatabase(table, "Cities")) != OutputFile::Status::kOk ||
       database.commit() != OutputFile::Status::kOk) {
     return finishWithReason(Outcome::kWriteFailed, databaseName, database.error());
   }
   return finish(Outcome::kDone);
+}
+
+int checkList(const Options& options) {
+  const std::string listName = listNameOf(options);
+  const File list(openForReading(listName));
+  if (!list) return finish(Outcome::kOpenFailed, listName);
+
+  CityTable table;
+  const Reading reading = readAndWarn(list.get(), listName, options, table);
+  if (!reading.read) return finishWithReason(Outcome::kReadFailed, listName, reading.error);
+  return finish(reading.warned ? Outcome::kFoundWarnings : Outcome::kDone);
 }
 
 }  // namespace zelvorn

@@ -19,6 +19,8 @@ int runZelvorn(int argc, const char* const* argv) {
       return printAndFinish("Zelvorn " ZELVORN_VERSION "\n");
     case Options::Command::kConvert:
       return convertList(options);
+    case Options::Command::kCheck:
+      return checkList(options);
     case Options::Command::kList:
       return listDatabase(options);
   }

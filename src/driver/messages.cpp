@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/utf8.h"
+
 namespace zelvorn {
 
 const char kUsage[] =
@@ -13,18 +15,23 @@ const char kUsage[] =
 
 const char kHelp[] =
     "\n"
-    "Options:\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "  --list <database>  print the cities of a database as list lines\n"
-    "  -- <base-name>     convert <base-name>, even one that starts with '--'\n"
+    "Options, before the base name:\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
+    "  --list <database>    print the cities of a database as list lines\n"
+    "  --check <base-name>  print the warnings about <base-name>.txt; write nothing\n"
+    "  -q, --quiet          print no warnings\n"
+    "  -- <base-name>       take what follows as the base name, even if it starts with '-'\n"
+    "\n"
+    "Warnings about the list go to standard error as '<list>:<line>: warning: <text>'.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
     "  1  the list or the database could not be opened or read\n"
     "  2  no base name was given\n"
     "  3  the database or standard output could not be written\n"
-    "  4  the file given to --list is not a city database\n";
+    "  4  the file given to --list is not a city database\n"
+    "  5  --check found something to warn about\n";
 
 namespace {
 
@@ -54,6 +61,8 @@ Ending endingOf(Outcome outcome) {
       return {3, "Error: unable to write standard output%.0s%s!\n"};
     case Outcome::kNotCityDatabase:
       return {4, "Error: %s is not a city database: %s!\n"};
+    case Outcome::kFoundWarnings:
+      return {5, nullptr};
   }
   return {1, nullptr};
 }
@@ -101,6 +110,141 @@ void warnNotKept(const std::string& databaseName, std::size_t record, const std:
                "Warning: %s: record %zu (%s): records after the 512th are not kept by a conversion; "
                "it and the ones after it are listed all the same.\n",
                databaseName.c_str(), record, name.c_str());
+}
+
+namespace {
+
+// What the warnings about UTF-8 in the list advise: the last clause of each,
+// to be changed where the program learns to convert the text itself.
+const char kCharacterSetAdvice[] =
+    "save the list in the handheld's own character set instead "
+    "(Windows-1252 on most handhelds, code page 932 on Japanese ones)";
+
+// Text from the list in double quotes, as C writes a string: valid UTF-8
+// shows as it is, while control bytes, quotes, backslashes and bytes that
+// are no UTF-8 are escaped, so that a warning stays one line and cannot
+// disturb the terminal.
+std::string quoted(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else if (const Utf8Character character = decodeUtf8(text, at); c >= 0x80 && character.codePoint >= 0xA0) {
+      // Not the C1 controls, U+0080 to U+009F.
+      shown += text.substr(at, character.length);
+      at += character.length;
+      continue;
+    } else {
+      shown += "\\x";
+      shown += kHexDigits[c >> 4];
+      shown += kHexDigits[c & 0xF];
+    }
+    ++at;
+  }
+  return shown + '"';
+}
+
+// An offset as time zones are named: "UTC+5:30", "UTC-10", "UTC".
+std::string zoneOf(int minutes) {
+  if (minutes == 0) return "UTC";
+  const int size = minutes < 0 ? -minutes : minutes;
+  std::string zone = std::string("UTC") + (minutes < 0 ? "-" : "+") + std::to_string(size / 60);
+  if (size % 60 != 0) zone += ":" + std::string(size % 60 < 10 ? "0" : "") + std::to_string(size % 60);
+  return zone;
+}
+
+const char* fieldName(ListFinding::Field field) {
+  switch (field) {
+    case ListFinding::Field::kName:
+      return "name";
+    case ListFinding::Field::kHours:
+      return "hours";
+    case ListFinding::Field::kLabel:
+      return "label";
+    case ListFinding::Field::kNone:
+      break;
+  }
+  return "field";
+}
+
+std::string storedMinutes(const ListFinding& finding) {
+  return "stored as " + std::to_string(finding.minutes) + " minutes";
+}
+
+}  // namespace
+
+std::string warningText(const ListFinding& finding) {
+  using Hint = ListFinding::Hint;
+  using Kind = ListFinding::Kind;
+  const std::string read = quoted(finding.read);
+  switch (finding.kind) {
+    case Kind::kHoursNotANumber: {
+      std::string text = "hours " + read + " is not a number of hours; " + storedMinutes(finding);
+      if (finding.hint == Hint::kWrite) {
+        text += " (write " + finding.suggestion + " for " + zoneOf(finding.suggestedMinutes) + ")";
+      } else if (finding.hint == Hint::kNoHalfHour) {
+        text += " (the list holds whole and half hours only)";
+      } else if (finding.hint == Hint::kAfterTabs) {
+        text += " (two tabs in a row count as one, so this field after them was taken as the hours; "
+                "write 0 between them for no offset)";
+      }
+      return text;
+    }
+    case Kind::kHoursNotHalf:
+      return "hours " + read + " have a fraction other than .0 or .5; " + storedMinutes(finding) + " (" +
+             zoneOf(finding.minutes) + "), as the list holds whole and half hours only";
+    case Kind::kHoursOutOfRange:
+      return "hours " + read + " lie outside every time zone (-12 to +14 hours); " + storedMinutes(finding) +
+             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "");
+    case Kind::kFieldCut: {
+      const bool name = finding.field == ListFinding::Field::kName;
+      return std::string(fieldName(finding.field)) + " is longer than " + (name ? "31" : "9") + " bytes; kept " +
+             quoted(finding.kept) + " and dropped " + quoted(std::string_view(finding.read).substr(finding.kept.size())) +
+             (finding.splitsCharacter ? ", cutting a UTF-8 character in two" : "");
+    }
+    case Kind::kSpacesForTabs:
+      return "the line has no tab, so all of " + read +
+             " is the name and the offset is 0 minutes (fields are separated by tabs, not spaces)";
+    case Kind::kCarriageReturn:
+      return std::string("the ") + fieldName(finding.field) + " " + read +
+             " holds a carriage return: only a line feed ends a line, so lines ended by carriage returns alone, "
+             "as old Mac editors write them, run together";
+    case Kind::kLongLine:
+      return "the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of its own";
+    case Kind::kNulEndsLine:
+      return "a NUL byte ends the line early; the " + std::to_string(finding.ignoredBytes) +
+             (finding.ignoredBytes == 1 ? " byte" : " bytes") + " after it are ignored";
+    case Kind::kTextAfterEndOfText:
+      return "a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read";
+    case Kind::kTableFull:
+      return "the list has more than 512 cities; reading stopped here, and this line and all after it are not read";
+    case Kind::kByteOrderMark:
+      return std::string("the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's "
+                         "text; ") + kCharacterSetAdvice;
+    case Kind::kUtf8Text:
+      return std::string("the ") + fieldName(finding.field) + " " + read +
+             " is UTF-8, and the handheld shows its bytes in its own character set (said once for the list); " +
+             kCharacterSetAdvice;
+    case Kind::kCommentLike:
+      return "the line starts with '#' but the list has no comments: it is read as the city " + read;
+  }
+  return "the list says something odd here";
+}
+
+void printWarnings(const std::string& listName, const ListFindings& findings) {
+  for (const ListFinding& finding : findings) {
+    const std::string line = listName + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
 }
 
 std::string printable(std::string_view text) {

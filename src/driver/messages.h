@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/list_findings.h"
+
 namespace zelvorn {
 
 // The usage text, exactly as the program has always printed it, and the
@@ -23,6 +25,8 @@ enum class Outcome {
   kWriteFailed,
   kOutputFailed,
   kNotCityDatabase,
+  // --check found something to warn about; the warnings are its message.
+  kFoundWarnings,
 };
 
 // Prints the message of `outcome` on standard error, naming `fileName` and,
@@ -48,6 +52,13 @@ int printAndFinish(std::string_view text);
 void warnListedClosely(const std::string& databaseName, std::size_t record, const std::string& name,
                        const std::string& what);
 void warnNotKept(const std::string& databaseName, std::size_t record, const std::string& name);
+
+// The text of the warning about `finding`, without the place in front.
+std::string warningText(const ListFinding& finding);
+
+// Prints each finding on standard error in the form compilers use,
+// "<list>:<line>: warning: <text>".
+void printWarnings(const std::string& listName, const ListFindings& findings);
 
 // Shows printable ASCII as it is and every other byte as '?', so that a
 // name from a file cannot disturb the terminal it is shown on.

@@ -6,20 +6,29 @@ namespace zelvorn {
 
 Options parseOptions(int argc, const char* const* argv) {
   Options options;
-  if (argc < 2) return options;
-  const std::string_view first = argv[1];
-  if (first == "--help") {
-    options.command = Options::Command::kHelp;
-  } else if (first == "--version") {
-    options.command = Options::Command::kVersion;
-  } else if (first == "--list" || first == "--") {
-    // Both need the argument that follows; without it the usage text is shown.
-    if (argc < 3) return options;
-    options.command = first == "--list" ? Options::Command::kList : Options::Command::kConvert;
-    options.file = argv[2];
-  } else {
-    options.command = Options::Command::kConvert;
-    options.file = argv[1];
+  Options::Command command = Options::Command::kConvert;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help" || word == "--version") {
+      options.command = word == "--help" ? Options::Command::kHelp : Options::Command::kVersion;
+      return options;
+    }
+    if (word == "-q" || word == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
+    if (word == "--list" || word == "--check") {
+      // One run does one of them.
+      if (command != Options::Command::kConvert) return options;
+      command = word == "--list" ? Options::Command::kList : Options::Command::kCheck;
+      continue;
+    }
+    if (word == "--") {
+      if (++i == argc) return options;
+    }
+    options.command = command;
+    options.file = argv[i];
+    return options;
   }
   return options;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/city_table.h"
+#include "input/list_findings.h"
 
 namespace zelvorn {
 
@@ -33,9 +34,15 @@ namespace zelvorn {
 // readCityList reads `list` to its end, or until the table is full, and
 // appends each city to `table`. kReadFailed means the stream reported an
 // error; the cities read before it are in the table.
+//
+// Given `findings`, it also fills them with what the list says that it
+// probably did not mean (see list_findings.h), in the order of the lines.
+// The table is the same either way. Lines are numbered by counting line
+// feeds from 1, so every piece of a long line has its line's number.
 enum class ReadStatus { kOk, kReadFailed };
 
 ReadStatus readCityList(std::FILE* list, CityTable& table);
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
 
 }  // namespace zelvorn
 

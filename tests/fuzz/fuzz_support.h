@@ -29,6 +29,16 @@ inline CityTable readList(std::string list) {
   return table;
 }
 
+// The same, also collecting what the list probably did not mean.
+inline CityTable readList(std::string list, ListFindings& findings) {
+  CityTable table;
+  std::FILE* file = fmemopen(list.data(), list.size(), "r");
+  require(file != nullptr, "fmemopen");
+  require(readCityList(file, table, findings) == ReadStatus::kOk, "a list in memory reads without error");
+  std::fclose(file);
+  return table;
+}
+
 // The listing of a database, and how many things its lines could not carry.
 inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost) {
   std::string list;

@@ -2,14 +2,18 @@
 // crashing, every database must have the shape that the format and the
 // list's limits promise, whatever the list held; and where every offset is a
 // whole or half hour, listing the database and converting the listing must
-// give the same bytes.
+// give the same bytes. Looking for warnings must not change a byte of the
+// database, and each warning must be one line of printable text.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "driver/messages.h"
 #include "fuzz_support.h"
 #include "pdb/database_writer.h"
 
@@ -72,12 +76,30 @@ void checkDatabase(const zelvorn::CityTable& table, const std::vector<std::uint8
   require(db.size() == expectedOffset, "file ends with the last record");
 }
 
+void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* data, std::size_t size) {
+  const std::size_t lines = 1 + static_cast<std::size_t>(std::count(data, data + size, '\n'));
+  std::size_t lastLine = 1;
+  for (const zelvorn::ListFinding& finding : findings) {
+    require(finding.line >= lastLine && finding.line <= lines, "findings in the order of the lines, on lines of the list");
+    lastLine = finding.line;
+    const std::string text = zelvorn::warningText(finding);
+    require(!text.empty(), "a warning says something");
+    for (const char c : text) require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a warning is one printable line");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const zelvorn::CityTable table = zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size));
   const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
   checkDatabase(table, database);
+
+  zelvorn::ListFindings findings;
+  const zelvorn::CityTable inspected =
+      zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size), findings);
+  require(zelvorn::buildDatabase(inspected, "Cities") == database, "looking for warnings changes no byte");
+  checkFindings(findings, data, size);
 
   bool halfHours = true;
   for (int i = 0; i < table.count; ++i) halfHours = halfHours && table.slots[i].offsetMinutes % 30 == 0;

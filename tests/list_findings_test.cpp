@@ -1,0 +1,259 @@
+#include "input/list_findings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+#include "input/city_list_reader.h"
+
+namespace zelvorn {
+namespace {
+
+using namespace std::string_literals;
+using Warnings = std::vector<std::string>;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+CityTable read(const std::string& list, ListFindings* findings) {
+  const File file(std::tmpfile());
+  EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
+  std::rewind(file.get());
+  CityTable table;
+  EXPECT_EQ(findings ? readCityList(file.get(), table, *findings) : readCityList(file.get(), table), ReadStatus::kOk);
+  return table;
+}
+
+// The warnings about `list` as "<line>: <text>", after checking that looking
+// for them changed nothing in the table.
+Warnings warningsAbout(const std::string& list) {
+  ListFindings findings;
+  const CityTable inspected = read(list, &findings);
+  const CityTable plain = read(list, nullptr);
+  EXPECT_EQ(inspected.count, plain.count);
+  for (int i = 0; i < plain.count; ++i) {
+    const CityRecord& a = inspected.slots[static_cast<std::size_t>(i)];
+    const CityRecord& b = plain.slots[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(a.offsetMinutes == b.offsetMinutes && a.label == b.label && a.cityName == b.cityName) << "slot " << i;
+  }
+  Warnings warnings;
+  for (const ListFinding& finding : findings)
+    warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
+  return warnings;
+}
+
+const std::string kName32 = "San Cristobal de las Casas, Chiapas";
+const std::string kAdvice =
+    "save the list in the handheld's own character set instead (Windows-1252 on most handhelds, code page 932 on "
+    "Japanese ones)";
+
+TEST(ListFindings, EachLineAndTheWarningsItGives) {
+  const struct {
+    std::string list;
+    Warnings warnings;
+  } cases[] = {
+      // Hours that are no plain number, and how they were probably meant.
+      {"Mumbai\t+5:30\tIST\n",
+       {"1: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)"}},
+      {"St. John's\t-3:30\n",
+       {"1: hours \"-3:30\" is not a number of hours; stored as 20344 minutes (write -3.5 for UTC-3:30)"}},
+      {"Lima\t-5:00\n", {"1: hours \"-5:00\" is not a number of hours; stored as -32320 minutes (write -5 for UTC-5)"}},
+      {"A\t5 \tX\n", {"1: hours \"5 \" is not a number of hours; stored as 2040 minutes (write 5 for UTC+5)"}},
+      {"A\t 5\n", {"1: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for UTC+5)"}},
+      {"Cairo\tUTC+2\n", {"1: hours \"UTC+2\" is not a number of hours; stored as 26192 minutes (write 2 for UTC+2)"}},
+      {"A\tgmt -3:30\n",
+       {"1: hours \"gmt -3:30\" is not a number of hours; stored as 20296 minutes (write -3.5 for UTC-3:30)"}},
+      {"London\tGMT\n", {"1: hours \"GMT\" is not a number of hours; stored as 26488 minutes (write 0 for UTC)"}},
+      {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
+      {"A\t\xE2\x88\x92"
+       "5\n",
+       {"1: hours \"\xE2\x88\x92"
+        "5\" is not a number of hours; stored as -15332 minutes (write -5 for UTC-5)"}},
+      {"A\t+-5\n", {"1: hours \"+-5\" is not a number of hours; stored as -1500 minutes (write -5 for UTC-5)"}},
+      {"A\t--5\n", {"1: hours \"--5\" is not a number of hours; stored as 1500 minutes (write -5 for UTC-5)"}},
+      {"A\t++5\n", {"1: hours \"++5\" is not a number of hours; stored as -2700 minutes (write 5 for UTC+5)"}},
+      {"A\t-\n", {"1: hours \"-\" is not a number of hours; stored as 0 minutes"}},
+      {"A\t.\n", {"1: hours \".\" is not a number of hours; stored as 0 minutes"}},
+      {"A\tfive\n", {"1: hours \"five\" is not a number of hours; stored as 22700 minutes"}},
+      {"Kathmandu\t5:45\n",
+       {"1: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds whole and half hours "
+        "only)"}},
+      {"Kathmandu\t5,75\n",
+       {"1: hours \"5,75\" is not a number of hours; stored as 18356 minutes (the list holds whole and half hours "
+        "only)"}},
+      {"Delta\t\tLBL\n",
+       {"1: hours \"LBL\" is not a number of hours; stored as -16128 minutes (two tabs in a row count as one, so this "
+        "field after them was taken as the hours; write 0 between them for no offset)"}},
+      // Plain numbers that no list line means.
+      {"Kathmandu\t5.75\tNPT\n",
+       {"1: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
+        "and half hours only"}},
+      {"A\t-3.25\n",
+       {"1: hours \"-3.25\" have a fraction other than .0 or .5; stored as -180 minutes (UTC-3), as the list holds "
+        "whole "
+        "and half hours only"}},
+      {"A\t5.05\n",
+       {"1: hours \"5.05\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
+        "and half hours only"}},
+      {"A\t15\n", {"1: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
+      {"A\t-12.5\n", {"1: hours \"-12.5\" lie outside every time zone (-12 to +14 hours); stored as -750 minutes"}},
+      {"A\t1000\n",
+       {"1: hours \"1000\" lie outside every time zone (-12 to +14 hours); stored as -5536 minutes (the minutes wrap "
+        "around at 16 bits)"}},
+      {"A\t1092\n",
+       {"1: hours \"1092\" lie outside every time zone (-12 to +14 hours); stored as -16 minutes (the minutes wrap "
+        "around at 16 bits)"}},
+      {"A\t99999999999999999999\n",
+       {"1: hours \"99999999999999999999\" lie outside every time zone (-12 to +14 hours); stored as -60 minutes (the "
+        "minutes wrap around at 16 bits)"}},
+      {"A\t15.75\n",
+       {"1: hours \"15.75\" have a fraction other than .0 or .5; stored as 900 minutes (UTC+15), as the list holds "
+        "whole and half hours only",
+        "1: hours \"15.75\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
+      // Fields cut to their slots.
+      {kName32 + "\t-6\tCHIAPASXYZ\n",
+       {"1: name is longer than 31 bytes; kept \"San Cristobal de las Casas, Chi\" and dropped \"apas\"",
+        "1: label is longer than 9 bytes; kept \"CHIAPASXY\" and dropped \"Z\""}},
+      {std::string(30, 'a') + "\xC3\xBC\t1\n",
+       {"1: name is longer than 31 bytes; kept \"" + std::string(30, 'a') +
+            "\\xC3\" and dropped \"\\xBC\", cutting a "
+            "UTF-8 character in two",
+        "1: the name \"" + std::string(30, 'a') +
+            "\xC3\xBC\" is UTF-8, and the handheld shows its bytes in its own "
+            "character set (said once for the list); " +
+            kAdvice}},
+      // Spaces where tabs belong.
+      {"London 0 GMT\n",
+       {"1: the line has no tab, so all of \"London 0 GMT\" is the name and the offset is 0 minutes (fields are "
+        "separated by tabs, not spaces)"}},
+      {"Los Angeles -8 PST\n",
+       {"1: the line has no tab, so all of \"Los Angeles -8 PST\" is the name and the offset is 0 minutes (fields are "
+        "separated by tabs, not spaces)"}},
+      // Carriage returns that end no line.
+      {"Oslo\t1\tOSL\rRome\t2\tROM\r",
+       {"1: the label \"OSL\\rRome\" holds a carriage return: only a line feed ends a line, so lines ended by carriage "
+        "returns alone, as old Mac editors write them, run together"}},
+      {"Oslo\t1\r\r\n",
+       {"1: hours \"1\\r\" is not a number of hours; stored as -1500 minutes (write 1 for UTC+1)",
+        "1: the hours \"1\\r\" holds a carriage return: only a line feed ends a line, so lines ended by carriage "
+        "returns "
+        "alone, as old Mac editors write them, run together"}},
+      // Bytes that end a line or the list early.
+      {"Oslo\t1\0\tLBL\nRome\t1\n"s, {"1: a NUL byte ends the line early; the 4 bytes after it are ignored"}},
+      {"\n\0City\t1\n"s, {"2: a NUL byte ends the line early; the 6 bytes after it are ignored"}},
+      {"Oslo\t1\n\x1a"
+       "Rome\t2\n",
+       {"2: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
+      {"Oslo\t1\x1a"
+       "5\tX\n",
+       {"1: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
+      // UTF-8 and what looks like a comment.
+      {"\xEF\xBB\xBFOslo\t1\n",
+       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " +
+        kAdvice}},
+      {"\xEF\xBB\xBFZ\xC3\xBCrich\t1\n",
+       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " + kAdvice,
+        "1: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
+        "for the list); " +
+            kAdvice}},
+      {"Oslo\t1\nZ\xC3\xBCrich\t1\nK\xC3\xB8"
+       "benhavn\t1\n",
+       {"2: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
+        "for the list); " +
+        kAdvice}},
+      {"Oslo\t1\t\xC3\x98SL\n",
+       {"1: the label \"\xC3\x98SL\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
+        "for "
+        "the list); " +
+        kAdvice}},
+      {"# Europe\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"# Europe\""}},
+      {"\t#1\t1\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"#1\""}},
+      // Text shown in a warning stays one line and harmless to a terminal.
+      {"A\t\x1b[2J\"\\\x7f\xC2\x85\n",
+       {"1: hours \"\\x1B[2J\\\"\\\\\\x7F\\xC2\\x85\" is not a number of hours; stored as -3924 minutes"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(warningsAbout(c.list), c.warnings) << c.list;
+  }
+}
+
+TEST(ListFindings, LinesThatGiveNoWarning) {
+  for (const std::string& list : std::initializer_list<std::string>{
+           "",
+           "\n\n\t\t\n\r\n",
+           "Springfield\t-3.5\tX1\n",
+           "A\t5.50\nB\t5.0\nC\t.5\nD\t-0.5\nE\t5.\nF\t+14\nG\t-12\nH\t0\nI\t-0\nJ\t05\n",
+           "Name only\nRoute 66\nArea 51\nHighway 1 North\t1\n",
+           "Four\t4\tF\tdropped\tmore\n",
+           "Oslo\t1\tOSL\r\nRome\t1\r\n",
+           "Oslo\t1\0\n"s,
+           "Oslo\t1\n\x1a",
+           "Oslo\t1\n\x1a\x1a\x1a\r\n\0\0"s,
+           "Oslo #1\t1\n",
+           "Z\xFCrich\t1\tLatin-1\n",
+           std::string(31, 'n') + "\t1\tLABEL6789\n",
+           "First\t1\tF" + std::string(1023 - 9, '\t') + "\nNext\t3\n",
+       }) {
+    EXPECT_EQ(warningsAbout(list), Warnings{}) << list;
+  }
+}
+
+TEST(ListFindings, TheExampleListGivesNoWarning) {
+  std::ifstream file(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt", std::ios::binary);
+  std::ostringstream world;
+  world << file.rdbuf();
+  ASSERT_FALSE(world.str().empty());
+  EXPECT_EQ(warningsAbout(world.str()), Warnings{});
+}
+
+TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
+  // Runs of blank lines are stepped over in blocks of 32 bytes, in LF and in
+  // CR LF form; each line feed still counts.
+  std::string list = std::string(100, '\n');
+  for (int i = 0; i < 50; ++i) list += "\r\n";
+  list += "A\t+1:00\n\t\t\n";
+  EXPECT_EQ(warningsAbout(list),
+            Warnings{"151: hours \"+1:00\" is not a number of hours; stored as -11072 minutes (write 1 for UTC+1)"});
+
+  // Every piece of a long line has its line's number; the next line has the next.
+  const std::string longLine = "First\t1\tF" + std::string(1023 - 9, '\t') + "Second\t2:00\n";
+  EXPECT_EQ(
+      warningsAbout("Oslo\t1\n" + longLine + "Third\t15\n"),
+      (Warnings{"2: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of its own",
+                "2: hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)",
+                "3: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}));
+  const std::string longer = std::string(3000, 'x') + "\n";
+  EXPECT_EQ(warningsAbout(longer).size(), 4u) << "one warning for the line, one cut name per piece";
+
+  // Around the ends of the blocks the list is read in.
+  for (std::size_t padding = 65530; padding <= 65540; ++padding) {
+    SCOPED_TRACE("padding " + std::to_string(padding));
+    const std::string blank(padding, '\n');
+    EXPECT_EQ(warningsAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n"),
+              Warnings{std::to_string(padding + 4) +
+                       ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)"});
+    EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(140000, '\n') + "Rome\t2\n"), Warnings{})
+        << "the look past a 0x1A reaches one block further, not to the end of the file";
+  }
+}
+
+TEST(ListFindings, ReadingStopsAtTheLineOfThe513thCity) {
+  std::string list;
+  for (int i = 0; i < 600; ++i) list += "City " + std::to_string(i) + "\t1\tL" + std::to_string(i) + "\n\n";
+  EXPECT_EQ(warningsAbout(list),
+            Warnings{"1025: the list has more than 512 cities; reading stopped here, and this line and all after it "
+                     "are not read"});
+  // 512 cities and blank lines after them are no reason to warn.
+  EXPECT_EQ(warningsAbout(list.substr(0, list.find("City 512")) + "\n\t\n"), Warnings{});
+}
+
+}  // namespace
+}  // namespace zelvorn
