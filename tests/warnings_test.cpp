@@ -165,7 +165,7 @@ TEST_F(WarningsTest, CheckWarnsAndWritesNothing) {
   fs::create_directories(dir_ / "folder.txt");
   const RunResult unreadable = run("--check folder");
   EXPECT_EQ(unreadable.status, 1);
-  EXPECT_EQ(unreadable.err, "Error: unable to read folder.txt!\n");
+  EXPECT_EQ(unreadable.err, "Error: unable to read folder.txt (Is a directory)!\n");
 }
 
 TEST_F(WarningsTest, CheckOpensNothingForWriting) {
