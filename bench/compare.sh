@@ -34,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 for i in $(seq 0 511); do
-  printf '%-31.31s\t%d.5\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" $((i % 27 - 12)) "$i"
+  printf '%-31.31s\t%d.5\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" $((i % 25 - 11)) "$i"
 done >full.txt
 for name in floor quiet charset; do cp full.txt "$name.txt"; done
 { cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
