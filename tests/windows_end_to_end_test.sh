@@ -81,14 +81,27 @@ cmp -s old.pdb "$root/springfield.pdb" || fail "old.pdb was not replaced by the 
 printf "$list" >kept.txt
 printf 'a read-only database' >kept.pdb
 chmod a-w kept.pdb
-run 3 '' 'Error: unable to create kept.pdb!\n' kept
+run 3 '' 'Error: unable to create kept.pdb (Permission denied)!\n' kept
 [ "$(cat kept.pdb)" = 'a read-only database' ] || fail "the read-only kept.pdb was changed"
 
 # A folder where the database should go cannot be replaced.
 printf "$list" >folder.txt
 mkdir folder.pdb
-run 3 '' 'Error: unable to create folder.pdb!\n' folder
+run 3 '' 'Error: unable to create folder.pdb (Is a directory)!\n' folder
 [ -d folder.pdb ] && [ -z "$(ls -A folder.pdb)" ] || fail "folder.pdb was changed"
+
+# A folder deeper than the 260 characters that Windows allows a plain name:
+# converted and listed as anywhere else.
+deep=$(printf 'a%.0s' $(seq 60))/$(printf 'b%.0s' $(seq 60))/$(printf 'c%.0s' $(seq 60))/$(printf 'd%.0s' $(seq 60))/$(printf 'e%.0s' $(seq 60))
+mkdir -p "$deep"
+printf "$list" >"$deep/deep.txt"
+run 0 '' '' "$deep/deep"
+cmp -s "$deep/deep.pdb" "$root/springfield.pdb" || fail "the deep database has the wrong bytes"
+run 0 'Springfield\t-3.5\tX1\n' '' --list "$deep/deep.pdb"
+printf 'an older database' >"$deep/old.pdb"
+cp "$deep/deep.txt" "$deep/old.txt"
+run 0 '' '' "$deep/old"
+cmp -s "$deep/old.pdb" "$root/springfield.pdb" || fail "the deep older database was not replaced"
 
 # The main errors, with their statuses and messages.
 run 1 '' 'Error: unable to open Zürich-missing.txt!\n' Zürich-missing

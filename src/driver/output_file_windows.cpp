@@ -61,22 +61,6 @@ int errnoOf(DWORD error) {
   }
 }
 
-// `path` made absolute, so that the names do not depend on the current
-// folder; wine's ReplaceFileW also fails on relative names. Empty when the
-// name cannot be made absolute.
-std::wstring absolutePath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length);
-  }
-}
-
 // The part of the absolute `path` up to and including its last separator:
 // the folder the temporary file goes in.
 std::wstring folderOf(const std::wstring& path) {
@@ -197,7 +181,7 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   State& s = *state_;
   s.discard();
   s.error = 0;
-  s.target = absolutePath(widen(path));
+  s.target = fileApiPath(path);
   if (s.target.empty()) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
 
   // A read-only database is one the user asked to keep: ReplaceFileW would
