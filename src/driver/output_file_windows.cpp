@@ -186,6 +186,15 @@ OutputFile::Status OutputFile::open(const std::string& path) {
 
   // A read-only database is one the user asked to keep: ReplaceFileW would
   // refuse it only after the whole file was written.
+  // A device (NUL, CON, a named pipe under \\.\pipe\) is written in place,
+  // as a plain write to it would be: there is no file to replace.
+  if (s.target.starts_with(L"\\\\.\\")) {
+    s.handle = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (s.handle == INVALID_HANDLE_VALUE) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
+    return Status::kOk;
+  }
+
   const DWORD attributes = GetFileAttributesW(s.target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return s.fail(Status::kCreateFailed, EISDIR);
@@ -232,6 +241,13 @@ OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
 OutputFile::Status OutputFile::commit() {
   State& s = *state_;
   if (s.handle == INVALID_HANDLE_VALUE) return Status::kWriteFailed;
+  if (s.temporary.empty()) {
+    // A device: its bytes went out as they were written, and it has no disk
+    // to flush them to (a pipe's flush would wait for its reader).
+    const BOOL closed = CloseHandle(s.handle);
+    s.handle = INVALID_HANDLE_VALUE;
+    return closed ? Status::kOk : s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
+  }
   if (!FlushFileBuffers(s.handle)) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
   const BOOL closed = CloseHandle(s.handle);
   s.handle = INVALID_HANDLE_VALUE;
