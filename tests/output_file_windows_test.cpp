@@ -1,8 +1,8 @@
 // The Windows OutputFile on the failures that no run of the program can
 // bring about from outside: a database whose folder is missing, one that
 // another program holds open while it is replaced, a name taken while the
-// file was written, and a run that stops before the commit; a device or a
-// named pipe written in place; the names the wide file API is given; and
+// file was written, and a run that stops before the commit; a database
+// with two names, a device and a named pipe, written in place; the names the wide file API is given; and
 // the reasons that messages give for Windows' failures.
 
 #include "driver/output_file.h"
@@ -104,6 +104,42 @@ TEST(OutputFileWindows, RemovesTheTemporaryFileWithoutACommit) {
   }
   EXPECT_EQ(readFile(dir / "x.pdb"), "the older database");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
+}
+
+TEST(OutputFileWindows, WritesADatabaseWithTwoNamesInPlace) {
+  const TempDir dir;
+  const fs::path target = dir / "linked.pdb";
+  const fs::path other = dir / "other.pdb";
+  writeFile(target, "the older database, longer than the new one");
+  ASSERT_TRUE(CreateHardLinkW(other.c_str(), target.c_str(), nullptr));
+  {
+    OutputFile file;
+    ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
+    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+    // Nothing reaches the file before the commit, and a run that stops
+    // before it leaves the older one.
+    EXPECT_EQ(readFile(other), "the older database, longer than the new one");
+  }
+  EXPECT_EQ(readFile(target), "the older database, longer than the new one");
+  OutputFile file;
+  ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
+  ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+  ASSERT_EQ(file.commit(), OutputFile::Status::kOk);
+  EXPECT_EQ(readFile(target), "the new database");
+  EXPECT_EQ(readFile(other), "the new database");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"linked.pdb", "other.pdb"}));
+}
+
+TEST(OutputFileWindows, RefusesADatabaseWithTwoNamesTooLargeToHold) {
+  const TempDir dir;
+  const fs::path target = dir / "large.pdb";
+  writeFile(target, std::string((64 << 20) + 1, 'x'));
+  ASSERT_TRUE(CreateHardLinkW((dir / "other.pdb").c_str(), target.c_str(), nullptr));
+  OutputFile file;
+  EXPECT_EQ(file.open(utf8(target)), OutputFile::Status::kCreateFailed);
+  EXPECT_EQ(file.error(), EFBIG);
+  EXPECT_EQ(fs::file_size(target), (64u << 20) + 1);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"large.pdb", "other.pdb"}));
 }
 
 // Runs a test in `folder` and puts the current folder back after it.

@@ -1,10 +1,11 @@
 #!/bin/sh
 # End-to-end runs of the Windows program under wine, from the Linux host, in
 # a fresh temporary folder, for what is Windows' own: names outside ASCII
-# through the UTF-16 command line and the wide file API, putting the
-# database in place with ReplaceFileW or MoveFileExW, refusing a read-only
-# database, binary standard output, and the statuses and messages of the main
-# error cases, with no temporary file left behind by any failure.
+# through the UTF-16 command line and the wide file API, paths longer than
+# MAX_PATH, putting the database in place with ReplaceFileW or MoveFileExW,
+# or writing it in place where it has a second name, refusing a read-only
+# database, binary standard output, and the statuses and messages of the
+# main error cases, with no temporary file left behind by any failure.
 #   sh windows_end_to_end_test.sh wine path/to/Zelvorn.exe
 # Exits 77 (skipped) when wine is missing.
 set -u
@@ -76,6 +77,16 @@ printf "$list" >old.txt
 printf 'an older database, longer than the new one: %0200d' 0 >old.pdb
 run 0 '' '' old
 cmp -s old.pdb "$root/springfield.pdb" || fail "old.pdb was not replaced by the new bytes"
+
+# A database with a second name (a hard link, as an install folder may
+# hold) is written in place: both names see the new bytes.
+printf "$list" >linked.txt
+printf 'an older database with two names' >linked.pdb
+ln linked.pdb other-name.pdb
+run 0 '' '' linked
+cmp -s linked.pdb "$root/springfield.pdb" || fail "linked.pdb was not rewritten"
+cmp -s other-name.pdb "$root/springfield.pdb" || fail "the other name of linked.pdb kept the older bytes"
+[ "$(stat -c %h linked.pdb)" -eq 2 ] || fail "linked.pdb lost its second name"
 
 # A read-only database is refused and kept as it was.
 printf "$list" >kept.txt
