@@ -2,8 +2,9 @@
 // bring about from outside: a database whose folder is missing, one that
 // another program holds open while it is replaced, a name taken while the
 // file was written, and a run that stops before the commit; a database
-// with two names, a device and a named pipe, written in place; the names the wide file API is given; and
-// the reasons that messages give for Windows' failures.
+// with two names, a device and a named pipe, written in place; the names
+// the wide file API is given; and the reasons that messages give for
+// Windows' failures.
 
 #include "driver/output_file.h"
 

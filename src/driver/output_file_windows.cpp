@@ -203,8 +203,8 @@ struct OutputFile::State {
   std::wstring temporary;  // empty when no temporary file exists
   HANDLE handle = INVALID_HANDLE_VALUE;
   Mode mode = Mode::kClosed;
-  std::vector<std::uint8_t> pending;  // kInPlace: the new contents, until commit()
-  std::vector<std::uint8_t> held;     // kInPlace: the older contents
+  std::vector<std::uint8_t> contents;  // kInPlace: the new contents, until commit()
+  std::vector<std::uint8_t> held;      // kInPlace: the older contents
   int error = 0;
 
   Status fail(Status status, int errorNumber) {
@@ -221,7 +221,7 @@ struct OutputFile::State {
       unregisterPending(&temporary);
       temporary.clear();
     }
-    pending.clear();
+    contents.clear();
     held.clear();
     mode = Mode::kClosed;
   }
@@ -352,7 +352,7 @@ OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
       return s.fail(Status::kWriteFailed, EBADF);
     case State::Mode::kInPlace:
       // Nothing reaches the older file before commit().
-      s.pending.insert(s.pending.end(), bytes.begin(), bytes.end());
+      s.contents.insert(s.contents.end(), bytes.begin(), bytes.end());
       return Status::kOk;
     case State::Mode::kDevice:
     case State::Mode::kReplace:
@@ -382,7 +382,7 @@ OutputFile::Status OutputFile::commit() {
       // A Ctrl-C now waits for the lock, and so for a whole file, the new
       // one or the older one put back.
       const PendingGuard guard;
-      const int failure = s.rewrite(s.pending);
+      const int failure = s.rewrite(s.contents);
       if (failure != 0) s.rewrite(s.held);
       const BOOL closed = CloseHandle(s.handle);
       s.handle = INVALID_HANDLE_VALUE;
