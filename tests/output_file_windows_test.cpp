@@ -1,7 +1,10 @@
 // The Windows OutputFile on the failures that no run of the program can
 // bring about from outside: a database whose folder is missing, one that
 // another program holds open while it is replaced, a name taken while the
-// file was written, and a run that stops before the commit.
+// file was written, and a run that stops before the commit; a database
+// with two names, a device and a named pipe, written in place; the names
+// the wide file API is given; and the reasons that messages give for
+// Windows' failures.
 
 #include "driver/output_file.h"
 
@@ -9,12 +12,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
+#include "driver/messages.h"
+#include "driver/windows_text.h"
 #include "test_support.h"
 
 namespace zelvorn {
@@ -99,6 +105,131 @@ TEST(OutputFileWindows, RemovesTheTemporaryFileWithoutACommit) {
   }
   EXPECT_EQ(readFile(dir / "x.pdb"), "the older database");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
+}
+
+TEST(OutputFileWindows, WritesADatabaseWithTwoNamesInPlace) {
+  const TempDir dir;
+  const fs::path target = dir / "linked.pdb";
+  const fs::path other = dir / "other.pdb";
+  writeFile(target, "the older database, longer than the new one");
+  ASSERT_TRUE(CreateHardLinkW(other.c_str(), target.c_str(), nullptr));
+  {
+    OutputFile file;
+    ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
+    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+    // Nothing reaches the file before the commit, and a run that stops
+    // before it leaves the older one.
+    EXPECT_EQ(readFile(other), "the older database, longer than the new one");
+  }
+  EXPECT_EQ(readFile(target), "the older database, longer than the new one");
+  OutputFile file;
+  ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
+  ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+  ASSERT_EQ(file.commit(), OutputFile::Status::kOk);
+  EXPECT_EQ(readFile(target), "the new database");
+  EXPECT_EQ(readFile(other), "the new database");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"linked.pdb", "other.pdb"}));
+}
+
+TEST(OutputFileWindows, RefusesADatabaseWithTwoNamesTooLargeToHold) {
+  const TempDir dir;
+  const fs::path target = dir / "large.pdb";
+  writeFile(target, std::string((64 << 20) + 1, 'x'));
+  ASSERT_TRUE(CreateHardLinkW((dir / "other.pdb").c_str(), target.c_str(), nullptr));
+  OutputFile file;
+  EXPECT_EQ(file.open(utf8(target)), OutputFile::Status::kCreateFailed);
+  EXPECT_EQ(file.error(), EFBIG);
+  EXPECT_EQ(fs::file_size(target), (64u << 20) + 1);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"large.pdb", "other.pdb"}));
+}
+
+// Runs a test in `folder` and puts the current folder back after it.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
+TEST(OutputFileWindows, WritesADeviceOrANamedPipeInPlace) {
+  const TempDir dir;
+  const InFolder in(dir.path());
+  {
+    OutputFile file;
+    ASSERT_EQ(file.open("NUL"), OutputFile::Status::kOk);
+    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+    EXPECT_EQ(file.commit(), OutputFile::Status::kOk);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+  {
+    // The pipe holds the bytes until they are read, so that no reader needs
+    // to run beside the writer.
+    const std::string name = "\\\\.\\pipe\\zelvorn-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeW(widen(name).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                                         4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    OutputFile file;
+    ASSERT_EQ(file.open(name), OutputFile::Status::kOk);
+    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+    EXPECT_EQ(file.commit(), OutputFile::Status::kOk);
+    char received[64] = {};
+    DWORD length = 0;
+    EXPECT_TRUE(ReadFile(pipe, received, sizeof received, &length, nullptr));
+    EXPECT_EQ(std::string(received, length), "the new database");
+    CloseHandle(pipe);
+  }
+  {
+    OutputFile file;
+    EXPECT_EQ(file.open("\\\\.\\pipe\\zelvorn-test-none"), OutputFile::Status::kCreateFailed);
+    EXPECT_EQ(file.error(), ENOENT);
+  }
+}
+
+TEST(WindowsText, GivesTheFileApiAbsoluteNamesMarkedForLongPaths) {
+  const TempDir dir;
+  const InFolder in(dir.path());
+  const std::wstring current = fs::current_path().wstring();
+  const struct {
+    const char* name;
+    std::wstring wanted;
+  } cases[] = {
+      {"x.pdb", L"\\\\?\\" + current + L"\\x.pdb"},
+      {"a/b/../Zürich.pdb", L"\\\\?\\" + current + L"\\a\\Zürich.pdb"},
+      {"C:/a/./b.pdb", L"\\\\?\\C:\\a\\b.pdb"},
+      {"\\\\server\\share\\x.pdb", L"\\\\?\\UNC\\server\\share\\x.pdb"},
+      {"\\\\?\\C:\\a\\..\\b.pdb", L"\\\\?\\C:\\a\\..\\b.pdb"},
+      {"\\\\.\\pipe\\p", L"\\\\.\\pipe\\p"},
+      {"NUL", L"\\\\.\\NUL"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileApiPath(c.name), c.wanted) << c.name;
+}
+
+// The reasons for the failures that Windows' files report, in the words the
+// program gives on Linux, whichever C library wrote them.
+TEST(WindowsMessages, GiveEachReasonInTheWordsOfLinux) {
+  const struct {
+    int error;
+    const char* wanted;
+  } cases[] = {
+      {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"},
+      {EISDIR, "Is a directory"},            {ENOTDIR, "Not a directory"},
+      {EEXIST, "File exists"},               {EROFS, "Read-only file system"},
+      {ENOSPC, "No space left on device"},   {EIO, "Input/output error"},
+      {EBADF, "Bad file descriptor"},        {EMFILE, "Too many open files"},
+      {EPIPE, "Broken pipe"},                {EINVAL, "Invalid argument"},
+      {ENOMEM, "Cannot allocate memory"},    {EXDEV, "Invalid cross-device link"},
+      {ENAMETOOLONG, "File name too long"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(finishWithReason(Outcome::kCreateFailed, "x.pdb", c.error), 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("Error: unable to create x.pdb (") + c.wanted + ")!\n");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A Windows run interrupted while it writes the database, under wine, which
 # passes SIGINT on to the program as Ctrl-C: the temporary file is gone and
-# the older database kept.
+# the older database kept; and the same for a database with a second name,
+# which is written in place and so has no temporary file.
 #   sh windows_interrupt_test.sh wine path/to/interrupted_output_file.exe
 # Exits 77 (skipped) when wine is missing.
 set -u
@@ -12,39 +13,55 @@ export WINEDEBUG=${WINEDEBUG:--all}
 
 root=$(mktemp -d) || exit 1
 trap 'rm -rf "$root"' EXIT
-mkdir "$root/work"
-cd "$root/work" || exit 1
-printf 'the older database' >x.pdb
-
-"$emulator" "$helper" x.pdb >"$root/out" 2>"$root/err" </dev/null &
-pid=$!
-tries=0
-until grep -q ready "$root/out"; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ] || ! kill -0 $pid 2>/dev/null; then
-    echo "FAIL: the helper did not get ready: $(cat "$root/err")"
-    kill $pid 2>/dev/null
-    exit 1
-  fi
-  sleep 0.1
-done
-[ "$(ls -A | grep -c '^\.Zelvorn-.*\.tmp$')" -eq 1 ] || { echo "FAIL: no temporary file while writing: $(ls -A)"; kill $pid; exit 1; }
-
-kill -INT $pid
-tries=0
-while kill -0 $pid 2>/dev/null; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ]; then
-    echo "FAIL: Ctrl-C did not end the run"
-    kill $pid
-    exit 1
-  fi
-  sleep 0.1
-done
-wait $pid
-
 failures=0
-[ "$(ls -A)" = "x.pdb" ] || { echo "FAIL: left in the folder: $(ls -A | tr '\n' ' ')"; failures=1; }
-[ "$(cat x.pdb)" = "the older database" ] || { echo "FAIL: the older database changed"; failures=1; }
+
+# interrupt TEMPORARY-FILES NAME...: starts the helper on x.pdb in a fresh
+# folder holding the older database under each NAME, wants TEMPORARY-FILES
+# temporary files while it writes, presses Ctrl-C, and wants every NAME to
+# hold the older database and nothing else left in the folder.
+interrupt() {
+  temporaries=$1
+  shift
+  rm -rf "$root/work" && mkdir "$root/work" && cd "$root/work" || exit 1
+  printf 'the older database' >x.pdb
+  for name in "$@"; do [ "$name" = x.pdb ] || ln x.pdb "$name"; done
+
+  "$emulator" "$helper" x.pdb >"$root/out" 2>"$root/err" </dev/null &
+  pid=$!
+  tries=0
+  until grep -q ready "$root/out"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ] || ! kill -0 $pid 2>/dev/null; then
+      echo "FAIL: the helper did not get ready: $(cat "$root/err")"
+      kill $pid 2>/dev/null
+      exit 1
+    fi
+    sleep 0.1
+  done
+  found=$(ls -A | grep -c '^\.Zelvorn-.*\.tmp$')
+  [ "$found" -eq "$temporaries" ] || { echo "FAIL: $found temporary files while writing, wanted $temporaries: $(ls -A)"; failures=$((failures + 1)); }
+
+  kill -INT $pid
+  tries=0
+  while kill -0 $pid 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ]; then
+      echo "FAIL: Ctrl-C did not end the run"
+      kill $pid
+      exit 1
+    fi
+    sleep 0.1
+  done
+  wait $pid
+
+  [ "$(ls -A | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ] ||
+    { echo "FAIL: left in the folder: $(ls -A | tr '\n' ' ')"; failures=$((failures + 1)); }
+  for name in "$@"; do
+    [ "$(cat "$name")" = "the older database" ] || { echo "FAIL: $name changed"; failures=$((failures + 1)); }
+  done
+}
+
+interrupt 1 x.pdb
+interrupt 0 x.pdb other-name.pdb
 [ $failures -eq 0 ] && echo "Ctrl-C left the older database and no temporary file"
-exit $failures
+[ $failures -eq 0 ]

@@ -1,11 +1,21 @@
 #include "driver/file_system.h"
 
+#include <cerrno>
+
 #include "driver/windows_text.h"
 
 namespace zelvorn {
 
 // "b": the C library's text mode would drop CR and stop at 0x1A before the
-// reader sees them.
-std::FILE* openForReading(const std::string& utf8Path) { return _wfopen(widen(utf8Path).c_str(), L"rb"); }
+// reader sees them. The name goes through fileApiPath, so that a list or a
+// database in a folder deeper than 260 characters opens as on other systems.
+std::FILE* openForReading(const std::string& utf8Path) {
+  const std::wstring path = fileApiPath(utf8Path);
+  if (path.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return _wfopen(path.c_str(), L"rb");
+}
 
 }  // namespace zelvorn

@@ -67,6 +67,23 @@ Ending endingOf(Outcome outcome) {
   return {1, nullptr};
 }
 
+// The system's reason for the failure `error`. The C libraries of GNU and
+// of Windows word most reasons alike; where they differ for a failure this
+// program can meet, the GNU words are used on every system, so that a
+// fault reads the same wherever it happens.
+std::string reasonOf(int error) {
+  switch (error) {
+    case ENOMEM:
+      return "Cannot allocate memory";  // Windows: "Not enough space"
+    case EXDEV:
+      return "Invalid cross-device link";  // Windows: "Improper link"
+    case ENAMETOOLONG:
+      return "File name too long";  // Windows: "Filename too long"
+    default:
+      return std::strerror(error);
+  }
+}
+
 }  // namespace
 
 int finish(Outcome outcome, const std::string& fileName, const std::string& detail) {
@@ -76,7 +93,7 @@ int finish(Outcome outcome, const std::string& fileName, const std::string& deta
 }
 
 int finishWithReason(Outcome outcome, const std::string& fileName, int error) {
-  return finish(outcome, fileName, error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
+  return finish(outcome, fileName, error != 0 ? " (" + reasonOf(error) + ")" : std::string());
 }
 
 std::string messageText(Outcome outcome, const std::string& fileName, const std::string& detail) {

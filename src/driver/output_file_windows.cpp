@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include <windows.h>
@@ -10,6 +12,33 @@
 #include <bcrypt.h>
 
 #include "driver/windows_text.h"
+
+// How a database is put in place on Windows.
+//
+// Every name goes to the wide file API absolute and marked with \\?\, so
+// that paths longer than MAX_PATH work as on other systems.
+//
+// - A device (NUL, CON, a named pipe under \\.\pipe\) is opened and
+//   written in place.
+// - A new file is written to a temporary file beside it, created
+//   exclusively under a random name, so that it gets what any new file in
+//   that folder gets (the folder's inherited access list), flushed to the
+//   disk (FlushFileBuffers) and moved into place (MoveFileExW, written
+//   through).
+// - An existing database that is read-only, or a folder, is refused. One
+//   with a single name is replaced the same way by ReplaceFileW, which
+//   gives the new file the older one's attributes and security descriptor
+//   (its owner and access list), so nothing changes that a user sees. One
+//   with hard links, or in a folder where no new file can be made, is
+//   written in place, its older contents held in memory (up to 64 MiB) and
+//   written back if the new ones fail.
+// - A Ctrl-C, Ctrl-Break or closed console while a temporary file exists
+//   removes it (SetConsoleCtrlHandler) and the process ends as Windows ends
+//   it; one during an in-place write waits until the file is whole.
+//
+// NTFS keeps its folders in its journal, and Windows has no call to flush a
+// folder as fsync does on other systems: the flush of the file and a move
+// written through are what it offers.
 
 namespace zelvorn {
 namespace {
@@ -58,22 +87,6 @@ int errnoOf(DWORD error) {
       return EBADF;
     default:
       return EIO;
-  }
-}
-
-// `path` made absolute, so that the names do not depend on the current
-// folder; wine's ReplaceFileW also fails on relative names. Empty when the
-// name cannot be made absolute.
-std::wstring absolutePath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length);
   }
 }
 
@@ -134,12 +147,64 @@ void unregisterPending(const std::wstring* name) {
   std::erase(pending, name);
 }
 
+// The most of an older database that is held to be put back if writing it
+// in place fails, as on other systems.
+constexpr std::size_t kMaxHeldSize = 64 << 20;
+
+// Writes all of `bytes` at the position of `handle`. Returns 0 or the error
+// number of the failure.
+int writeAll(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return errnoOf(GetLastError());
+    if (written == 0) return ENOSPC;
+    bytes = bytes.subspan(written);
+  }
+  return 0;
+}
+
+// Reads what `handle` holds into `bytes`, stopping once it holds more than
+// `limit`. Returns 0 or the error number of the failure.
+int readAll(HANDLE handle, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+  constexpr DWORD kChunk = 1 << 16;
+  for (;;) {
+    const std::size_t held = bytes.size();
+    bytes.resize(held + kChunk);
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes.data() + held, kChunk, &got, nullptr)) {
+      bytes.resize(held);
+      return errnoOf(GetLastError());
+    }
+    bytes.resize(held + got);
+    if (got == 0 || bytes.size() > limit) return 0;
+  }
+}
+
+// How many names (hard links) the file `path` has; 0 when that cannot be
+// found out.
+DWORD linkCount(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  return known ? information.nNumberOfLinks : 0;
+}
+
 }  // namespace
 
 struct OutputFile::State {
+  enum class Mode { kClosed, kDevice, kReplace, kInPlace };
+
   std::wstring target;
   std::wstring temporary;  // empty when no temporary file exists
   HANDLE handle = INVALID_HANDLE_VALUE;
+  Mode mode = Mode::kClosed;
+  std::vector<std::uint8_t> contents;  // kInPlace: the new contents, until commit()
+  std::vector<std::uint8_t> held;      // kInPlace: the older contents
   int error = 0;
 
   Status fail(Status status, int errorNumber) {
@@ -156,6 +221,58 @@ struct OutputFile::State {
       unregisterPending(&temporary);
       temporary.clear();
     }
+    contents.clear();
+    held.clear();
+    mode = Mode::kClosed;
+  }
+
+  // Creates the temporary file beside the target, under a new name; it
+  // gets what any new file in that folder gets. Returns 0 or the error
+  // number of the failure.
+  int createTemporary() {
+    const std::wstring prefix = folderOf(target) + L".Zelvorn-";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      // The name ends in ".tmp", which replaceTarget turns into ".old" for
+      // the older database.
+      std::wstring name = prefix + randomSuffix() + L".tmp";
+      // FILE_SHARE_DELETE lets the console handler remove the file while it
+      // is still open.
+      handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        temporary = std::move(name);
+        registerPending(&temporary);
+        mode = Mode::kReplace;
+        return 0;
+      }
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) return errnoOf(failure);
+    }
+    return EEXIST;
+  }
+
+  // Opens the existing target to be written in place, holding what it held
+  // so that a failed write can put it back.
+  Status openInPlace() {
+    handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return fail(Status::kCreateFailed, errnoOf(GetLastError()));
+    if (const int failure = readAll(handle, kMaxHeldSize, held); failure != 0) {
+      return fail(Status::kCreateFailed, failure);
+    }
+    if (held.size() > kMaxHeldSize) return fail(Status::kCreateFailed, EFBIG);
+    mode = Mode::kInPlace;
+    return Status::kOk;
+  }
+
+  // Makes `bytes` the whole of the file opened in place, on the disk.
+  // Returns 0 or the error number of the failure.
+  int rewrite(std::span<const std::uint8_t> bytes) {
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return errnoOf(GetLastError());
+    if (const int failure = writeAll(handle, bytes); failure != 0) return failure;
+    if (!SetEndOfFile(handle) || !FlushFileBuffers(handle)) return errnoOf(GetLastError());
+    return 0;
   }
 
   // Puts the closed temporary file in place of the target. Where a database
@@ -197,57 +314,87 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   State& s = *state_;
   s.discard();
   s.error = 0;
-  s.target = absolutePath(widen(path));
+  s.target = fileApiPath(path);
   if (s.target.empty()) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
 
-  // A read-only database is one the user asked to keep: ReplaceFileW would
-  // refuse it only after the whole file was written.
-  const DWORD attributes = GetFileAttributesW(s.target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return s.fail(Status::kCreateFailed, EISDIR);
-    if (attributes & FILE_ATTRIBUTE_READONLY) return s.fail(Status::kCreateFailed, EACCES);
+  // A device (NUL, CON, a named pipe under \\.\pipe\) is written in place,
+  // as a plain write to it would be: there is no file to replace.
+  if (s.target.starts_with(L"\\\\.\\")) {
+    s.handle = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (s.handle == INVALID_HANDLE_VALUE) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
+    s.mode = State::Mode::kDevice;
+    return Status::kOk;
   }
 
-  const std::wstring prefix = folderOf(s.target) + L".Zelvorn-";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    // The name ends in ".tmp", which replaceTarget turns into ".old" for
-    // the older database.
-    std::wstring name = prefix + randomSuffix() + L".tmp";
-    // FILE_SHARE_DELETE lets the console handler remove the file while it
-    // is still open.
-    s.handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (s.handle != INVALID_HANDLE_VALUE) {
-      s.temporary = std::move(name);
-      registerPending(&s.temporary);
-      return Status::kOk;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      return s.fail(Status::kCreateFailed, errnoOf(error));
-    }
+  const DWORD attributes = GetFileAttributesW(s.target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const int failure = s.createTemporary();
+    return failure == 0 ? Status::kOk : s.fail(Status::kCreateFailed, failure);
   }
-  return s.fail(Status::kCreateFailed, EEXIST);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return s.fail(Status::kCreateFailed, EISDIR);
+  // A read-only database is one the user asked to keep: ReplaceFileW would
+  // refuse it only after the whole file was written.
+  if (attributes & FILE_ATTRIBUTE_READONLY) return s.fail(Status::kCreateFailed, EACCES);
+
+  // ReplaceFileW keeps the older database's attributes and security (its
+  // owner and access list), but not its other names: a database with hard
+  // links is written in place, so that every name sees the new bytes. So
+  // is one in a folder where no new file can be made.
+  if (linkCount(s.target) <= 1 && s.createTemporary() == 0) return Status::kOk;
+  return s.openInPlace();
 }
 
 OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
   State& s = *state_;
-  if (s.handle == INVALID_HANDLE_VALUE) return Status::kWriteFailed;
-  while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(s.handle, bytes.data(), chunk, &written, nullptr)) {
-      return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
-    }
-    if (written == 0) return s.fail(Status::kWriteFailed, ENOSPC);
-    bytes = bytes.subspan(written);
+  switch (s.mode) {
+    case State::Mode::kClosed:
+      return s.fail(Status::kWriteFailed, EBADF);
+    case State::Mode::kInPlace:
+      // Nothing reaches the older file before commit().
+      s.contents.insert(s.contents.end(), bytes.begin(), bytes.end());
+      return Status::kOk;
+    case State::Mode::kDevice:
+    case State::Mode::kReplace:
+      break;
   }
-  return Status::kOk;
+  const int failure = writeAll(s.handle, bytes);
+  return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
 }
 
 OutputFile::Status OutputFile::commit() {
   State& s = *state_;
-  if (s.handle == INVALID_HANDLE_VALUE) return Status::kWriteFailed;
+  switch (s.mode) {
+    case State::Mode::kClosed:
+      return s.fail(Status::kWriteFailed, EBADF);
+
+    case State::Mode::kDevice: {
+      // Its bytes went out as they were written, and it has no disk to
+      // flush them to (a pipe's flush would wait for its reader).
+      const BOOL closed = CloseHandle(s.handle);
+      s.handle = INVALID_HANDLE_VALUE;
+      const int failure = closed ? 0 : errnoOf(GetLastError());
+      s.discard();
+      return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
+    }
+
+    case State::Mode::kInPlace: {
+      // A Ctrl-C now waits for the lock, and so for a whole file, the new
+      // one or the older one put back.
+      const PendingGuard guard;
+      const int failure = s.rewrite(s.contents);
+      if (failure != 0) s.rewrite(s.held);
+      const BOOL closed = CloseHandle(s.handle);
+      s.handle = INVALID_HANDLE_VALUE;
+      const int closeFailure = closed ? 0 : errnoOf(GetLastError());
+      s.discard();
+      if (failure != 0) return s.fail(Status::kWriteFailed, failure);
+      return closeFailure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, closeFailure);
+    }
+
+    case State::Mode::kReplace:
+      break;
+  }
   if (!FlushFileBuffers(s.handle)) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
   const BOOL closed = CloseHandle(s.handle);
   s.handle = INVALID_HANDLE_VALUE;
@@ -258,6 +405,7 @@ OutputFile::Status OutputFile::commit() {
   if (s.error != 0) DeleteFileW(s.temporary.c_str());
   std::erase(pending, &s.temporary);
   s.temporary.clear();
+  s.mode = State::Mode::kClosed;
   return s.error == 0 ? Status::kOk : Status::kWriteFailed;
 }
 

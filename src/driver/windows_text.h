@@ -31,6 +31,35 @@ inline std::string narrow(std::wstring_view wide) {
   return utf8;
 }
 
+// `utf8Path` as the wide file API takes it: absolute, so that names do not
+// depend on the current folder (wine's ReplaceFileW also fails on relative
+// ones), and marked with \\?\ so that a path longer than MAX_PATH, the 260
+// characters that Windows otherwise allows, opens as it does on other
+// systems. The absolute name is made first, since the mark turns off the
+// clean-up of "/", "." and ".." that Windows does on other names. Empty when
+// the name cannot be made absolute, with GetLastError set.
+inline std::wstring fileApiPath(std::string_view utf8Path) {
+  const std::wstring path = widen(utf8Path);
+  // Names that already bypass the clean-up (\\?\) or name a device
+  // (\\.\) are used as given.
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  // A reserved device name (CON, NUL, ...) comes back as \\.\NAME.
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return full;
+  // \\server\share\... becomes \\?\UNC\server\share\...
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 }  // namespace zelvorn
 
 #endif
