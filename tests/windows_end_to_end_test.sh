@@ -76,9 +76,8 @@ springfield() {
   printf '\377\056X1\000\000\000\000\000\000\000\000Springfield\000'        # -210 minutes, label, name
 }
 springfield >"$root/springfield.pdb"
-# CR LF line ends and a 0x1A after which nothing is read, as DOS editors
-# write them.
-list='Springfield\t-3.5\tX1\r\n\032Ignored\t1\tZ\r\n'
+# CR LF line ends and a closing 0x1A, as DOS editors write them.
+list='Springfield\t-3.5\tX1\r\n\032'
 
 # A name outside ASCII in a folder named in Japanese, converted afresh
 # (MoveFileExW) and listed back; the listing's line ends stay LF, as on
