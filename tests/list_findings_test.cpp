@@ -52,8 +52,8 @@ Warnings warningsAbout(const std::string& list) {
 
 const std::string kName32 = "San Cristobal de las Casas, Chiapas";
 const std::string kAdvice =
-    "save the list in the handheld's own character set instead (Windows-1252 on most handhelds, code page 932 on "
-    "Japanese ones)";
+    "convert it with --charset palm-latin (English and Western European handhelds) or --charset shift-jis "
+    "(Japanese ones)";
 
 TEST(ListFindings, EachLineAndTheWarningsItGives) {
   const struct {
