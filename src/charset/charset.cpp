@@ -88,15 +88,19 @@ char32_t codePointOfCode(const CharsetTables& tables, std::uint16_t code) {
 // The code of `codePoint` in the set, or nothing where the set lacks it.
 std::optional<std::uint16_t> codeOf(const CharsetTables& tables, char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint16_t>(codePoint);
-  const auto found = std::ranges::lower_bound(
-      tables.encodingOrder, codePoint, {}, [&](std::uint16_t code) { return codePointOfCode(tables, code); });
+  // std::lower_bound, not the ranges form, which the web build's libc++
+  // lacks.
+  const auto found = std::lower_bound(
+      tables.encodingOrder.begin(), tables.encodingOrder.end(), codePoint,
+      [&](std::uint16_t code, char32_t wanted) { return codePointOfCode(tables, code) < wanted; });
   if (found == tables.encodingOrder.end() || codePointOfCode(tables, *found) != codePoint) return std::nullopt;
   return *found;
 }
 
 // The nearest letter the set holds for a Latin letter it lacks.
 std::optional<char32_t> nearestLetter(const CharsetTables& tables, char32_t codePoint) {
-  const auto found = std::ranges::lower_bound(tables.fallbackFrom, static_cast<std::uint32_t>(codePoint));
+  const auto found =
+      std::lower_bound(tables.fallbackFrom.begin(), tables.fallbackFrom.end(), static_cast<std::uint32_t>(codePoint));
   if (found == tables.fallbackFrom.end() || *found != codePoint) return std::nullopt;
   return tables.fallbackTo[static_cast<std::size_t>(found - tables.fallbackFrom.begin())];
 }
