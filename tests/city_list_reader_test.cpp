@@ -218,7 +218,8 @@ TEST(CityListReader, ConvertsFieldsIntoTheCharacterSet) {
   };
   const std::string bom = "\xEF\xBB\xBF";
 
-  CityTable table = read(bom + "Zürich\t1\tZRH\r\n" + bom + "Genève\t1\n\t\tŁódź\t\t1\t\tKöln\tx\n", Charset::kPalmLatin);
+  CityTable table =
+      read(bom + "Zürich\t1\tZRH\r\n" + bom + "Genève\t1\n\t\tŁódź\t\t1\t\tKöln\tx\n", Charset::kPalmLatin);
   ASSERT_EQ(table.count, 3);
   expectCity(table, 0, "Z\xFCrich", 60, "ZRH");
   // A mark inside the list is a character the set lacks.

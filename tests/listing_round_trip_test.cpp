@@ -113,7 +113,8 @@ std::vector<std::string> charactersOf(Charset charset) {
   for (int first = 1; first < 256; ++first) {
     add(std::string(1, static_cast<char>(first)));
     if (charset == Charset::kShiftJis) {
-      for (int second = 0x40; second < 256; ++second) add(std::string{static_cast<char>(first), static_cast<char>(second)});
+      for (int second = 0x40; second < 256; ++second)
+        add(std::string{static_cast<char>(first), static_cast<char>(second)});
     }
   }
   return {characters.begin(), characters.end()};
@@ -127,7 +128,8 @@ std::string randomListOf(const std::vector<std::string>& characters, Charset cha
   const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const auto text = [&](std::size_t minLength, std::size_t maxLength, std::size_t slot) {
     std::string field;
-    for (std::size_t n = minLength + pick(maxLength - minLength + 1); n > 0; --n) field += characters[pick(characters.size())];
+    for (std::size_t n = minLength + pick(maxLength - minLength + 1); n > 0; --n)
+      field += characters[pick(characters.size())];
     if (fitting) field.resize(encodeField(field, charset, slot - 1).readSize);
     return field;
   };
