@@ -107,6 +107,11 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
       {Charset::kPalmLatin, "\x9E", "Oslo\x81", "Oslo" + fffd + "\t0\t" + fffd + "\n",
        {"its name holds bytes with no meaning in palm-latin, listed as U+FFFD",
         "its label holds bytes with no meaning in palm-latin, listed as U+FFFD"}},
+      // NEC's and IBM's copies of characters the set also holds elsewhere;
+      // converting writes ￢ as 0x81CA and ≒ as 0x81E0.
+      {Charset::kShiftJis, "\xEE\xF9", "\xEE\xF9\x87\x90", "￢≒\t0\t￢\n",
+       {"its name holds characters that shift-jis holds twice, which a conversion stores as their other bytes",
+        "its label holds characters that shift-jis holds twice, which a conversion stores as their other bytes"}},
       {Charset::kShiftJis, "a\x93", "\x81\t\xFC\xFC", fffd + " " + fffd + "\t0\ta" + fffd + "\n",
        {"its name holds a tab, line feed, NUL or 0x1A byte",
         "its name holds bytes with no meaning in shift-jis, listed as U+FFFD",
