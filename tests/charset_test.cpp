@@ -95,6 +95,12 @@ TEST(CharsetTest, EncodesPalmLatin) {
        "Z\xFCrich S\xE3o Paulo Reykjav\xEDk", {}, false, "Zürich São Paulo Reykjavík"},
       {"the characters code page 1252 puts in 0x80 to 0x9F", latin, "€ Œuvre Šibenik Ÿ „…“ ™", kName,
        "\x80 \x8Cuvre \x8Aibenik \x9F \x84\x85\x93 \x99", {}, false, "€ Œuvre Šibenik Ÿ „…“ ™"},
+      {"the card suits of Palm OS", latin, "♦♣♥♠", kName, "\x8D\x8E\x8F\x90", {}, false, "♦♣♥♠"},
+      {"Z and z with caron, which Palm OS lacks, lose it", latin, "Žabljak Ždiar ž", kName, "Zabljak Zdiar z",
+       {{Kind::kMissing, 0x17D, "Ž", "Z"}, {Kind::kMissing, 0x17D, "Ž", "Z"}, {Kind::kMissing, 0x17E, "ž", "z"}},
+       false, "Zabljak Zdiar z"},
+      {"a single angle quotation mark that Palm OS lacks", latin, "‹a›", kName, "\x8B" "a?",
+       {{Kind::kMissing, 0x203A, "›", "?"}}, false, "‹a?"},
       {"ASCII, controls and all, is itself", latin, std::string("a\x01\r\x7F~\\", 6), kName,
        std::string("a\x01\r\x7F~\\", 6), {}, false, std::string("a\x01\r\x7F~\\", 6)},
       {"Latin letters the set lacks become their letter without the diacritic", latin, "Łódź", kName,
@@ -216,8 +222,10 @@ TEST(CharsetTest, Decodes) {
   const std::string fffd = "\xEF\xBF\xBD";
   const DecodeCase cases[] = {
       {"Palm Latin letters", Charset::kPalmLatin, "Z\xFCrich \x80 \x8C \x9F", "Zürich € Œ Ÿ", {}},
-      {"the five bytes code page 1252 leaves undefined", Charset::kPalmLatin, "a\x81\x8D\x8F\x90\x9D" "b",
-       "a" + fffd + fffd + fffd + fffd + fffd + "b", {"\x81", "\x8D", "\x8F", "\x90", "\x9D"}},
+      {"the bytes with no meaning on a Palm OS handheld", Charset::kPalmLatin, "a\x81\x9B\x9D\x9E" "b",
+       "a" + fffd + fffd + fffd + fffd + "b", {"\x81", "\x9B", "\x9D", "\x9E"}},
+      {"the card suits where code page 1252 has Ž or nothing", Charset::kPalmLatin, "\x8D\x8E\x8F\x90",
+       "♦♣♥♠", {}},
       {"kanji and half-width katakana", Charset::kShiftJis, "\x93\x8C\x8B\x9E \xB1", "東京 ｱ", {}},
       {"pairs that decode to a character encoded elsewhere", Charset::kShiftJis, "\xEE\xF9\xFA\x54\x87\x90",
        "￢￢≒", {}},
@@ -259,8 +267,9 @@ std::vector<std::string> charactersOf(Charset charset) {
 }
 
 TEST(CharsetTest, CharactersOfTheSets) {
-  // All of code page 1252 but its five undefined bytes.
-  EXPECT_EQ(charactersOf(Charset::kPalmLatin).size(), 251u);
+  // All of code page 1252 but its five undefined bytes and Ž, ž and ›,
+  // and the four card suits.
+  EXPECT_EQ(charactersOf(Charset::kPalmLatin).size(), 252u);
   // Code page 932 holds the same character at up to three places.
   const std::vector<std::string> japanese = charactersOf(Charset::kShiftJis);
   EXPECT_GT(japanese.size(), 9000u);

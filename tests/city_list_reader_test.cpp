@@ -204,5 +204,46 @@ TEST(ReadCityList, ReportsAFailingRead) {
   EXPECT_EQ(table.count, 0);
 }
 
+// With a character set the fields are found in the list's bytes as
+// always, and then converted; only a byte order mark at the very start of
+// the list is dropped.
+TEST(CityListReader, ConvertsFieldsIntoTheCharacterSet) {
+  const auto read = [](const std::string& list, Charset charset) {
+    const File file(std::tmpfile());
+    EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
+    std::rewind(file.get());
+    CityTable table;
+    EXPECT_EQ(readCityList(file.get(), table, ReadingOptions{.charset = charset}), ReadStatus::kOk);
+    return table;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+
+  CityTable table =
+      read(bom + "Zürich\t1\tZRH\r\n" + bom + "Genève\t1\n\t\tŁódź\t\t1\t\tKöln\tx\n", Charset::kPalmLatin);
+  ASSERT_EQ(table.count, 3);
+  expectCity(table, 0, "Z\xFCrich", 60, "ZRH");
+  // A mark inside the list is a character the set lacks.
+  expectCity(table, 1, "?Gen\xE8ve", 60, "");
+  expectCity(table, 2, "L\xF3" "dz", 60, "K\xF6ln");
+
+  // A list that is only the mark holds no city.
+  EXPECT_EQ(read(bom, Charset::kShiftJis).count, 0);
+  EXPECT_EQ(read(bom + "\n\n", Charset::kPalmLatin).count, 0);
+
+  // Sixteen kanji: the name keeps fifteen, 30 bytes, never half of the
+  // sixteenth; a label keeps four, 8 bytes.
+  table = read("一二三四五六七八九十百千万円年日\t9\t一二三四五\n", Charset::kShiftJis);
+  ASSERT_EQ(table.count, 1);
+  EXPECT_EQ(nameOf(table.slots[0]).size(), 30u);
+  EXPECT_EQ(labelOf(table.slots[0]).size(), 8u);
+  EXPECT_EQ(nameOf(table.slots[0]).substr(0, 4), "\x88\xEA\x93\xF1");
+
+  // Without a set, or with kBytes, the bytes go in as they are, mark and all.
+  for (const CityTable& bytes : {readList(bom + "Zürich\t1\n"), read(bom + "Zürich\t1\n", Charset::kBytes)}) {
+    ASSERT_EQ(bytes.count, 1);
+    expectCity(bytes, 0, bom + "Zürich", 60, "");
+  }
+}
+
 }  // namespace
 }  // namespace zelvorn

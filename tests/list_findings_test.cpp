@@ -52,8 +52,8 @@ Warnings warningsAbout(const std::string& list) {
 
 const std::string kName32 = "San Cristobal de las Casas, Chiapas";
 const std::string kAdvice =
-    "save the list in the handheld's own character set instead (Windows-1252 on most handhelds, code page 932 on "
-    "Japanese ones)";
+    "convert it with --charset palm-latin (English and Western European handhelds) or --charset shift-jis "
+    "(Japanese ones)";
 
 TEST(ListFindings, EachLineAndTheWarningsItGives) {
   const struct {
@@ -253,6 +253,54 @@ TEST(ListFindings, ReadingStopsAtTheLineOfThe513thCity) {
                      "are not read"});
   // 512 cities and blank lines after them are no reason to warn.
   EXPECT_EQ(warningsAbout(list.substr(0, list.find("City 512")) + "\n\t\n"), Warnings{});
+}
+
+TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
+  using Kind = ListFinding::Kind;
+  using Field = ListFinding::Field;
+  const std::string list = "\xEF\xBB\xBFŁódź\t1\tA\xC3\n"
+                           "Zürich\t1\tŽ€\n"
+                           "ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ\t1\n";
+  const File file(std::tmpfile());
+  std::fwrite(list.data(), 1, list.size(), file.get());
+  std::rewind(file.get());
+  CityTable table;
+  ListFindings findings;
+  ASSERT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.charset = Charset::kPalmLatin}), ReadStatus::kOk);
+
+  // No byte order mark and no UTF-8 text: with a set, both are expected.
+  const struct {
+    Kind kind;
+    std::size_t line;
+    Field field;
+    std::string read;
+    std::string kept;
+    char32_t codePoint;
+  } expected[] = {
+      {Kind::kCharacterReplaced, 1, Field::kName, "Ł", "L", 0x141},
+      {Kind::kCharacterReplaced, 1, Field::kName, "ź", "z", 0x17A},
+      {Kind::kNotUtf8, 1, Field::kLabel, "\xC3", "?", 0},
+      {Kind::kCharacterReplaced, 2, Field::kLabel, "Ž", "Z", 0x17D},
+      // The cut shows what the slot keeps in UTF-8; the replacements are
+      // those of the kept part.
+      {Kind::kFieldCut, 3, Field::kName, "ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ", std::string(31, 'A'), 0},
+  };
+  ASSERT_EQ(findings.size(), std::size(expected) + 31);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(findings[i].kind, expected[i].kind);
+    EXPECT_EQ(findings[i].line, expected[i].line);
+    EXPECT_EQ(findings[i].field, expected[i].field);
+    EXPECT_EQ(findings[i].read, expected[i].read);
+    EXPECT_EQ(findings[i].kept, expected[i].kept);
+    EXPECT_EQ(findings[i].codePoint, expected[i].codePoint);
+  }
+  EXPECT_EQ(findings[4].dropped, "ĀĀĀĀ");
+  EXPECT_FALSE(findings[4].splitsCharacter);
+  for (std::size_t i = std::size(expected); i < findings.size(); ++i) {
+    EXPECT_EQ(findings[i].kind, Kind::kCharacterReplaced);
+    EXPECT_EQ(findings[i].codePoint, 0x100u);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zelvorn {
 namespace {
@@ -65,6 +66,63 @@ TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
   std::string list;
   EXPECT_EQ(appendListLine(list, 345, "NPT", "Kathmandu"),
             std::vector<std::string>{"its offset of 345 minutes is not a whole or half hour"});
+}
+
+// With a character set the fields are the set's bytes and the line is
+// UTF-8, cut to what converting it with the set keeps.
+TEST(AppendListLine, DecodesTheCharacterSet) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    Charset charset;
+    std::string label;
+    std::string name;
+    std::string line;
+    std::vector<std::string> lost;
+  } cases[] = {
+      {Charset::kPalmLatin, "\x80\x8E", "Z\xFCrich", "Zürich\t0\t€♣\n", {}},
+      {Charset::kShiftJis, "\x93\x8C\x8B\x9E", "\x93\x8C\x8B\x9E\x93\x73", "東京都\t0\t東京\n", {}},
+      // Another tool stored more than the slots hold: 40 bytes of kanji and
+      // 12 of a label; the line keeps fifteen and four kanji.
+      {Charset::kShiftJis, std::string(12, '\x88').replace(1, 11, "\xEA\x88\xEA\x88\xEA\x88\xEA\x88\xEA\x88\xEA"),
+       [] {
+         std::string name;
+         for (int i = 0; i < 20; ++i) name += "\x88\xEA";
+         return name;
+       }(),
+       [] {
+         std::string line;
+         for (int i = 0; i < 15; ++i) line += "一";
+         return line + "\t0\t一一一一\n";
+       }(),
+       {"its name is longer than 31 bytes", "its label is longer than 9 bytes"}},
+      // Decoded, 31 bytes of Palm Latin are far more than 31 of UTF-8, and
+      // fit all the same.
+      {Charset::kPalmLatin, "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", std::string(31, '\xFC'),
+       [] {
+         std::string line;
+         for (int i = 0; i < 31; ++i) line += "ü";
+         return line + "\t0\téééééééé\xC3\xA9\n";
+       }(),
+       {}},
+      {Charset::kPalmLatin, "\x9E", "Oslo\x81", "Oslo" + fffd + "\t0\t" + fffd + "\n",
+       {"its name holds bytes with no meaning in palm-latin, listed as U+FFFD",
+        "its label holds bytes with no meaning in palm-latin, listed as U+FFFD"}},
+      // NEC's and IBM's copies of characters the set also holds elsewhere;
+      // converting writes ￢ as 0x81CA and ≒ as 0x81E0.
+      {Charset::kShiftJis, "\xEE\xF9", "\xEE\xF9\x87\x90", "￢≒\t0\t￢\n",
+       {"its name holds characters that shift-jis holds twice, which a conversion stores as their other bytes",
+        "its label holds characters that shift-jis holds twice, which a conversion stores as their other bytes"}},
+      {Charset::kShiftJis, "a\x93", "\x81\t\xFC\xFC", fffd + " " + fffd + "\t0\ta" + fffd + "\n",
+       {"its name holds a tab, line feed, NUL or 0x1A byte",
+        "its name holds bytes with no meaning in shift-jis, listed as U+FFFD",
+        "its label holds bytes with no meaning in shift-jis, listed as U+FFFD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string list;
+    EXPECT_EQ(appendListLine(list, 0, c.label, c.name, c.charset), c.lost);
+    EXPECT_EQ(list, c.line);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "charset/charset.h"
 
 #include "input/city_list_reader.h"
 #include "input/list_line_writer.h"
@@ -17,24 +21,27 @@
 namespace zelvorn {
 namespace {
 
+using namespace std::string_literals;
 using testing::Bytes;
 
-Bytes convert(const std::string& list) {
+Bytes convert(const std::string& list, Charset charset = Charset::kBytes, ListFindings* findings = nullptr) {
   std::FILE* file = std::tmpfile();
   std::fwrite(list.data(), 1, list.size(), file);
   std::rewind(file);
   CityTable table;
-  EXPECT_EQ(readCityList(file, table), ReadStatus::kOk);
+  ListFindings ignored;
+  EXPECT_EQ(readCityList(file, table, findings ? *findings : ignored, ReadingOptions{.charset = charset}),
+            ReadStatus::kOk);
   std::fclose(file);
   return buildDatabase(table, "Cities");
 }
 
-std::string listing(const Bytes& database, std::size_t& lost) {
+std::string listing(const Bytes& database, std::size_t& lost, Charset charset = Charset::kBytes) {
   const DatabaseContents contents = readDatabase(database);
   EXPECT_EQ(contents.problem, "");
   std::string list;
   for (const StoredCity& city : contents.cities) {
-    lost += appendListLine(list, city.offsetMinutes, city.label, city.name).size();
+    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).size();
   }
   return list;
 }
@@ -91,6 +98,87 @@ TEST(ListingRoundTrip, ListsTheExampleAsItIsWritten) {
   const std::string world = testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
   std::size_t lost = 0;
   EXPECT_EQ(listing(convert(world), lost), world);
+}
+
+// Every character the set holds, in UTF-8, found by decoding every byte and
+// pair of bytes; but the bytes that part or end lines and fields.
+std::vector<std::string> charactersOf(Charset charset) {
+  std::set<std::string> characters;
+  const auto add = [&](const std::string& bytes) {
+    const DecodedField field = decodeField(bytes, charset);
+    if (field.unknown.empty() && field.utf8.find_first_of("\t\n\r"s + '\0' + '\x1a') == std::string::npos) {
+      characters.insert(field.utf8);
+    }
+  };
+  for (int first = 1; first < 256; ++first) {
+    add(std::string(1, static_cast<char>(first)));
+    if (charset == Charset::kShiftJis) {
+      for (int second = 0x40; second < 256; ++second)
+        add(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+  return {characters.begin(), characters.end()};
+}
+
+// A UTF-8 list of the set's characters. With `fitting`, each line is as the
+// listing writes it: fields that fit their slots once converted, and hours
+// in half hours; otherwise names and labels may run past their slots.
+std::string randomListOf(const std::vector<std::string>& characters, Charset charset, bool fitting,
+                         std::mt19937& random) {
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto text = [&](std::size_t minLength, std::size_t maxLength, std::size_t slot) {
+    std::string field;
+    for (std::size_t n = minLength + pick(maxLength - minLength + 1); n > 0; --n)
+      field += characters[pick(characters.size())];
+    if (fitting) field.resize(encodeField(field, charset, slot - 1).readSize);
+    return field;
+  };
+  std::string list;
+  for (std::size_t line = 1 + pick(60); line > 0; --line) {
+    const int halfHours = static_cast<int>(pick(53)) - 24;
+    const std::string hours = (halfHours < 0 ? "-" : "") + std::to_string(std::abs(halfHours) / 2) +
+                              (halfHours % 2 != 0 ? ".5" : "");
+    std::string label = text(0, 12, CityRecord::kLabelSize);
+    // As the listing writes a label that ends in a carriage return.
+    if (!label.empty() && label.back() == '\r') label += '\t';
+    list += text(1, 40, CityRecord::kCityNameSize) + "\t" + hours + "\t" + label + "\n";
+  }
+  return list;
+}
+
+TEST(ListingRoundTrip, GivesTheSameTextInEachCharacterSet) {
+  std::mt19937 random(20261222);
+  for (Charset charset : {Charset::kPalmLatin, Charset::kShiftJis}) {
+    SCOPED_TRACE(std::string(charsetName(charset)));
+    const std::vector<std::string> characters = charactersOf(charset);
+    for (int round = 0; round < 300; ++round) {
+      const bool fitting = round % 2 == 0;
+      const std::string list = randomListOf(characters, charset, fitting, random);
+      ListFindings findings;
+      const Bytes database = convert(list, charset, &findings);
+      // The set holds every character: nothing is replaced, and only long
+      // fields are cut.
+      const auto nothingReplaced = [&](const ListFindings& findings, bool cutsAllowed) {
+        for (const ListFinding& finding : findings) {
+          if (finding.kind == ListFinding::Kind::kCharacterReplaced || finding.kind == ListFinding::Kind::kNotUtf8 ||
+              (finding.kind == ListFinding::Kind::kFieldCut && !cutsAllowed)) {
+            return false;
+          }
+        }
+        return true;
+      };
+      ASSERT_TRUE(nothingReplaced(findings, !fitting)) << "round " << round;
+      std::size_t lost = 0;
+      const std::string listed = listing(database, lost, charset);
+      EXPECT_EQ(lost, 0u) << "round " << round;
+      if (fitting) {
+        ASSERT_EQ(listed, list) << "round " << round;
+      }
+      ListFindings again;
+      ASSERT_EQ(convert(listed, charset, &again), database) << "round " << round;
+      EXPECT_TRUE(nothingReplaced(again, false)) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

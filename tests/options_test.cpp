@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ TEST_F(OptionsTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.substr(0, sizeof kUsage - 1), kUsage);
   for (const char* option : {"--help", "--version", "--list <database>", "-- <base-name>", "Exit status",
-                             "--check <base-name>", "-q, --quiet", "  5  "}) {
+                             "--check <base-name>", "-q, --quiet", "  5  ", "--charset <name>", "palm-latin",
+                             "shift-jis", "bytes"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 
@@ -55,12 +57,25 @@ TEST_F(OptionsTest, FailingStandardOutputIsReported) {
 }
 
 TEST_F(OptionsTest, OptionsWithoutTheirArgumentPrintUsage) {
-  for (const std::string arguments : {"--list", "--"}) {
+  for (const std::string arguments :
+       {"--list", "--", "--charset", "--charset palm-latin", "--charset x --list", "--charset=shift-jis"}) {
     const RunResult result = run(arguments);
     EXPECT_EQ(result.status, 2) << arguments;
     EXPECT_EQ(result.out, "") << arguments;
     EXPECT_EQ(result.err, kUsage) << arguments;
   }
+}
+
+TEST_F(OptionsTest, AnUnknownCharacterSetPrintsUsage) {
+  writeFile(dir_ / "x.txt", "Oslo\t1\tOSL\n");
+  for (const std::string arguments : {"--charset latin1 x", "--charset=Palm-Latin x", "--charset= x",
+                                      "--charset=utf-8 --list x.pdb", "--check --charset cp1252 x"}) {
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.out, "") << arguments;
+    EXPECT_EQ(result.err, kUsage) << arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.pdb"));
 }
 
 TEST_F(OptionsTest, OtherArgumentsAreBaseNames) {
@@ -80,6 +95,7 @@ TEST(ParseOptions, OptionsStandBeforeTheBaseName) {
     Command command;
     std::string file;
     bool quiet;
+    Charset charset = Charset::kBytes;
   } cases[] = {
       {{}, Command::kUsage, "", false},
       {{"x"}, Command::kConvert, "x", false},
@@ -104,6 +120,16 @@ TEST(ParseOptions, OptionsStandBeforeTheBaseName) {
       {{"--list", "-q"}, Command::kUsage, "", true},
       {{"--list", "--check", "x"}, Command::kUsage, "", false},
       {{"--check", "--check", "x"}, Command::kUsage, "", false},
+      {{"--charset", "palm-latin", "x"}, Command::kConvert, "x", false, Charset::kPalmLatin},
+      {{"--charset=shift-jis", "--check", "x"}, Command::kCheck, "x", false, Charset::kShiftJis},
+      {{"--list", "--charset", "shift-jis", "-q", "x.pdb"}, Command::kList, "x.pdb", true, Charset::kShiftJis},
+      {{"--charset=palm-latin", "--charset", "bytes", "x"}, Command::kConvert, "x", false, Charset::kBytes},
+      {{"--", "--charset=palm-latin"}, Command::kConvert, "--charset=palm-latin", false},
+      {{"--charset", "--", "x"}, Command::kUsage, "", false},
+      {{"--charset", "palm-latin"}, Command::kUsage, "", false, Charset::kPalmLatin},
+      {{"--charset"}, Command::kUsage, "", false},
+      {{"--charset=", "x"}, Command::kUsage, "", false},
+      {{"--charsets=palm-latin", "x"}, Command::kConvert, "--charsets=palm-latin", false},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"Zelvorn"};
@@ -114,6 +140,7 @@ TEST(ParseOptions, OptionsStandBeforeTheBaseName) {
     EXPECT_EQ(options.command, c.command) << shown;
     EXPECT_EQ(options.file, c.file) << shown;
     EXPECT_EQ(options.quiet, c.quiet) << shown;
+    EXPECT_EQ(options.charset, c.charset) << shown;
   }
 }
 

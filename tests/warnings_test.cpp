@@ -26,8 +26,8 @@ using testing::writeFile;
 const char kOldDatabase[] = "an older database, to be kept";
 
 const std::string kAdvice =
-    "save the list in the handheld's own character set instead (Windows-1252 on most handhelds, code page 932 on "
-    "Japanese ones)";
+    "convert it with --charset palm-latin (English and Western European handhelds) or --charset shift-jis "
+    "(Japanese ones)";
 
 // One line for every kind of warning, each on the line it names below.
 const std::string kOddList =

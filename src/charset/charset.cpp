@@ -88,8 +88,8 @@ char32_t codePointOfCode(const CharsetTables& tables, std::uint16_t code) {
 // The code of `codePoint` in the set, or nothing where the set lacks it.
 std::optional<std::uint16_t> codeOf(const CharsetTables& tables, char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint16_t>(codePoint);
-  // std::lower_bound rather than the ranges form, which emscripten's C++
-  // library lacks.
+  // std::lower_bound, not the ranges form, which the web build's libc++
+  // lacks.
   const auto found = std::lower_bound(
       tables.encodingOrder.begin(), tables.encodingOrder.end(), codePoint,
       [&](std::uint16_t code, char32_t wanted) { return codePointOfCode(tables, code) < wanted; });

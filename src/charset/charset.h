@@ -11,8 +11,9 @@ namespace zelvorn {
 
 // The character set of a database's text. A handheld shows the bytes of a
 // record in its own set: English and Western European Palm OS handhelds use
-// Palm Latin (Windows code page 1252), Japanese ones Palm's Shift-JIS
-// (Windows code page 932). With kBytes the text is copied byte for byte, as
+// Palm Latin (Windows code page 1252, but with the card suits at 0x8D to
+// 0x90 and without Ž, ž and ›), Japanese ones Palm's Shift-JIS (Windows code
+// page 932). With kBytes the text is copied byte for byte, as
 // the list holds it; the other sets read the list as UTF-8.
 enum class Charset { kBytes, kPalmLatin, kShiftJis };
 

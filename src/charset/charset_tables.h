@@ -38,7 +38,8 @@ struct CharsetTables {
   std::span<const std::uint16_t> fallbackTo;
 };
 
-// Palm Latin: Windows code page 1252.
+// Palm Latin: Windows code page 1252 with the card suits at 0x8D to 0x90
+// and no Ž, ž or › (0x8E, 0x9E, 0x9B), as Palm OS has it.
 extern const CharsetTables kPalmLatinTables;
 // Palm's Shift-JIS: Windows code page 932.
 extern const CharsetTables kShiftJisTables;

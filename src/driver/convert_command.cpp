@@ -32,7 +32,7 @@ struct Reading {
 
 Reading readAndWarn(std::FILE* list, const std::string& listName, const Options& options, CityTable& table) {
   ListFindings findings;
-  const bool read = readCityList(list, table, findings) == ReadStatus::kOk;
+  const bool read = readCityList(list, table, findings, ReadingOptions{.charset = options.charset}) == ReadStatus::kOk;
   // Before printing, which may change errno.
   const int error = read ? 0 : errno;
   if (!options.quiet) printWarnings(listName, findings);

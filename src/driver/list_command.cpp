@@ -69,7 +69,7 @@ int listDatabase(const Options& options) {
   std::string list;
   std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
-    std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);
+    std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);
     if (city.bytesAfterLabel) lost.push_back("bytes after its label's terminating zero are not listed");
     if (city.bytesAfterName) lost.push_back("bytes after its name's terminating zero are not listed");
     for (const std::string& what : lost) {

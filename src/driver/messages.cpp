@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset/charset.h"
 #include "common/utf8.h"
 
 namespace zelvorn {
@@ -21,6 +22,10 @@ const char kHelp[] =
     "  --list <database>    print the cities of a database as list lines\n"
     "  --check <base-name>  print the warnings about <base-name>.txt; write nothing\n"
     "  -q, --quiet          print no warnings\n"
+    "  --charset <name>     the handheld's character set, for converting, --check\n"
+    "                       and --list: palm-latin (English and Western European\n"
+    "                       handhelds) or shift-jis (Japanese ones), the list being\n"
+    "                       UTF-8; or bytes, the default: text copied byte for byte\n"
     "  -- <base-name>       take what follows as the base name, even if it starts with '-'\n"
     "\n"
     "Warnings about the list go to standard error as '<list>:<line>: warning: <text>'.\n"
@@ -131,11 +136,11 @@ void warnNotKept(const std::string& databaseName, std::size_t record, const std:
 
 namespace {
 
-// What the warnings about UTF-8 in the list advise: the last clause of each,
-// to be changed where the program learns to convert the text itself.
+// What the warnings about UTF-8 in a list read byte for byte advise: the
+// last clause of each.
 const char kCharacterSetAdvice[] =
-    "save the list in the handheld's own character set instead "
-    "(Windows-1252 on most handhelds, code page 932 on Japanese ones)";
+    "convert it with --charset palm-latin (English and Western European handhelds) "
+    "or --charset shift-jis (Japanese ones)";
 
 // Text from the list in double quotes, as C writes a string: valid UTF-8
 // shows as it is, while control bytes, quotes, backslashes and bytes that
@@ -225,7 +230,7 @@ std::string warningText(const ListFinding& finding) {
     case Kind::kFieldCut: {
       const bool name = finding.field == ListFinding::Field::kName;
       return std::string(fieldName(finding.field)) + " is longer than " + (name ? "31" : "9") + " bytes; kept " +
-             quoted(finding.kept) + " and dropped " + quoted(std::string_view(finding.read).substr(finding.kept.size())) +
+             quoted(finding.kept) + " and dropped " + quoted(finding.dropped) +
              (finding.splitsCharacter ? ", cutting a UTF-8 character in two" : "");
     }
     case Kind::kSpacesForTabs:
@@ -253,6 +258,12 @@ std::string warningText(const ListFinding& finding) {
              kCharacterSetAdvice;
     case Kind::kCommentLike:
       return "the line starts with '#' but the list has no comments: it is read as the city " + read;
+    case Kind::kCharacterReplaced:
+      return std::string("the ") + fieldName(finding.field) + " holds " + formatCodePoint(finding.codePoint) + " " +
+             read + ", which the character set lacks; stored " + quoted(finding.kept) + " instead";
+    case Kind::kNotUtf8:
+      return std::string("the ") + fieldName(finding.field) + " holds " + read + ", which is not UTF-8; stored " +
+             quoted(finding.kept) + " instead";
   }
   return "the list says something odd here";
 }

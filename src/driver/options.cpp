@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <optional>
 #include <string_view>
 
 namespace zelvorn {
@@ -15,6 +16,19 @@ Options parseOptions(int argc, const char* const* argv) {
     }
     if (word == "-q" || word == "--quiet") {
       options.quiet = true;
+      continue;
+    }
+    if (word == "--charset" || word.starts_with("--charset=")) {
+      std::string_view name;
+      if (word == "--charset") {
+        if (++i == argc) return options;
+        name = argv[i];
+      } else {
+        name = word.substr(std::string_view("--charset=").size());
+      }
+      const std::optional<Charset> charset = charsetNamed(name);
+      if (!charset) return options;
+      options.charset = *charset;
       continue;
     }
     if (word == "--list" || word == "--check") {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "charset/charset.h"
+
 namespace zelvorn {
 
 // What the command line asks for, read once before anything else is done.
@@ -14,6 +16,9 @@ struct Options {
   std::string file;
   // No warnings about the list; errors are still printed.
   bool quiet = false;
+  // The character set of the database's text (--charset): the list, and
+  // what --list prints, are then UTF-8.
+  Charset charset = Charset::kBytes;
 };
 
 // Options stand before the base name, and only the exact option words are
@@ -21,8 +26,10 @@ struct Options {
 // database), so that lists named like "-x" keep working, and "--" ends the
 // options, so that the argument after it is the base name whatever it is.
 // Arguments after the base name are ignored. --help and --version take
-// effect where they stand. Without a base name, or with both --list and
-// --check, the command is kUsage.
+// effect where they stand. "--charset <name>" and "--charset=<name>" choose
+// the character set by its name (see charsetNamed). Without a base name,
+// with both --list and --check, or with a missing or unknown character set,
+// the command is kUsage.
 Options parseOptions(int argc, const char* const* argv);
 
 }  // namespace zelvorn

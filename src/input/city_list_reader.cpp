@@ -222,12 +222,18 @@ class FieldSplitter {
 };
 
 // Puts the text of a field into its slot and returns how many of its bytes
-// the slot holds. The text goes in byte for byte, cut to the slot; a
-// conversion to the handheld's character set belongs here.
+// the slot holds. Without a character set the text goes in byte for byte,
+// cut to the slot; with one, it is converted into the set, and `converted`
+// keeps what the conversion replaced for the findings.
 template <std::size_t N>
-std::size_t storeText(std::array<char, N>& slot, std::string_view text) {
-  copyField(slot, text);
-  return std::min(text.size(), N - 1);
+std::size_t storeText(std::array<char, N>& slot, std::string_view text, Charset charset, EncodedField& converted) {
+  if (charset == Charset::kBytes) {
+    copyField(slot, text);
+    return std::min(text.size(), N - 1);
+  }
+  converted = encodeField(text, charset, N - 1);
+  copyField(slot, converted.bytes);
+  return converted.readSize;
 }
 
 // The bytes behind the first NUL of a piece, without its line feed.
@@ -244,12 +250,20 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 // stored. There is one loop, not one with and one without findings, because
 // a list without findings costs little more than the table, and a loop with
 // a single caller gets its helpers inlined.
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
-  ListInspector inspector;
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options) {
+  const Charset charset = options.charset;
+  const bool converts = charset != Charset::kBytes;
+  ListInspector inspector(charset);
   PieceScanner scanner(list);
   std::array<char, kMaxPieceLength + 1> piece;
+  EncodedField convertedName;
+  EncodedField convertedLabel;
+  bool firstPiece = true;
   while (const std::size_t length = scanner.next(piece)) {
-    const std::string_view text(piece.data(), length);
+    std::string_view text(piece.data(), length);
+    // A UTF-8 list may start with a byte order mark, which is no text.
+    if (converts && firstPiece && scanner.line() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    firstPiece = false;
     FieldSplitter fields(text);
     const std::string_view name = fields.next();
     if (name.empty()) {
@@ -263,18 +277,18 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
 
     CityRecord& city = table.slots[table.count++];
     city = CityRecord{};
-    const std::size_t nameKept = storeText(city.cityName, name);
+    const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
     const std::string_view hours = fields.next();
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     const std::string_view label = fields.next();
-    const std::size_t labelKept = storeText(city.label, label);
+    const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
     inspector.inspect({.line = scanner.line(),
                        .text = text,
                        .afterNul = afterNul(text, fields.splitLength()),
                        .holdsCarriageReturn = scanner.pieceHoldsCarriageReturn(),
-                       .name = {name, nameKept},
+                       .name = {name, nameKept, converts ? &convertedName : nullptr},
                        .hours = hours,
-                       .label = {label, labelKept},
+                       .label = {label, labelKept, converts ? &convertedLabel : nullptr},
                        .city = &city});
   }
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
@@ -282,9 +296,18 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
   return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
 }
 
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
+  return readCityList(list, table, findings, ReadingOptions{});
+}
+
+ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options) {
+  ListFindings ignored;
+  return readCityList(list, table, ignored, options);
+}
+
 ReadStatus readCityList(std::FILE* list, CityTable& table) {
   ListFindings ignored;
-  return readCityList(list, table, ignored);
+  return readCityList(list, table, ignored, ReadingOptions{});
 }
 
 }  // namespace zelvorn

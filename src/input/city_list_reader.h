@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "charset/charset.h"
 #include "common/city_table.h"
 #include "input/list_findings.h"
 
@@ -39,10 +40,24 @@ namespace zelvorn {
 // probably did not mean (see list_findings.h), in the order of the lines.
 // The table is the same either way. Lines are numbered by counting line
 // feeds from 1, so every piece of a long line has its line's number.
+//
+// With a character set in `options` (other than kBytes), the list is UTF-8:
+// the lines and fields are found in its bytes as above, and each name and
+// label is then converted into the set (see encodeField) and cut to its slot
+// between whole characters of the set. A UTF-8 byte order mark at the start
+// of the list is dropped. The findings then say which characters were
+// replaced and where the bytes were no UTF-8.
 enum class ReadStatus { kOk, kReadFailed };
+
+struct ReadingOptions {
+  // The character set of the database's text.
+  Charset charset = Charset::kBytes;
+};
 
 ReadStatus readCityList(std::FILE* list, CityTable& table);
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
+ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options);
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options);
 
 }  // namespace zelvorn
 

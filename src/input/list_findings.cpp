@@ -146,7 +146,9 @@ void ListInspector::inspectFully(const ListPiece& piece) {
   const bool firstPiece = lastLine_ == 0;
   const bool goesOnWithItsLine = piece.line == lastLine_;
 
-  const bool byteOrderMark = firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
+  // With a character set the reader drops the mark.
+  const bool byteOrderMark =
+      !convertsText_ && firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
   if (byteOrderMark) findings_.push_back({.kind = Kind::kByteOrderMark, .line = piece.line});
   if (goesOnWithItsLine && lastLongLine_ != piece.line && piece.text != "\n") {
     lastLongLine_ = piece.line;
@@ -156,6 +158,7 @@ void ListInspector::inspectFully(const ListPiece& piece) {
     inspectName(piece, !goesOnWithItsLine, byteOrderMark && piece.name.read.data() == piece.text.data());
     inspectHours(piece);
     inspectCut(piece.line, Field::kLabel, piece.label);
+    inspectReplaced(piece.line, Field::kLabel, piece.label);
     lookForUtf8(piece.line, Field::kLabel, piece.label.read);
   }
   if (piece.holdsCarriageReturn) {
@@ -181,6 +184,7 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
     findings_.push_back({.kind = Kind::kCommentLike, .line = piece.line, .read = std::string(name)});
   }
   inspectCut(piece.line, Field::kName, piece.name);
+  inspectReplaced(piece.line, Field::kName, piece.name);
   if (piece.hours.empty() && hasWordReadingAsHours(name)) {
     findings_.push_back({.kind = Kind::kSpacesForTabs, .line = piece.line, .read = std::string(name)});
   }
@@ -224,12 +228,36 @@ void ListInspector::inspectHours(const ListPiece& piece) {
 
 void ListInspector::inspectCut(std::size_t line, Field field, const ListField& text) {
   if (!text.cut()) return;
+  if (text.converted != nullptr) {
+    // Converted, the cut falls between whole characters.
+    findings_.push_back({.kind = Kind::kFieldCut,
+                         .line = line,
+                         .field = field,
+                         .read = std::string(text.read),
+                         .kept = text.converted->keptUtf8,
+                         .dropped = std::string(text.read.substr(text.keptBytes))});
+    return;
+  }
   findings_.push_back({.kind = Kind::kFieldCut,
                        .line = line,
                        .field = field,
                        .read = std::string(text.read),
                        .kept = std::string(text.read.substr(0, text.keptBytes)),
+                       .dropped = std::string(text.read.substr(text.keptBytes)),
                        .splitsCharacter = cutSplitsCharacter(text.read, text.keptBytes)});
+}
+
+void ListInspector::inspectReplaced(std::size_t line, Field field, const ListField& text) {
+  if (text.converted == nullptr) return;
+  for (const Substitution& substitution : text.converted->substitutions) {
+    const bool missing = substitution.kind == Substitution::Kind::kMissing;
+    findings_.push_back({.kind = missing ? Kind::kCharacterReplaced : Kind::kNotUtf8,
+                         .line = line,
+                         .field = field,
+                         .read = substitution.read,
+                         .kept = substitution.stored,
+                         .codePoint = substitution.codePoint});
+  }
 }
 
 void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view text) {

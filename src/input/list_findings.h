@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/charset.h"
 #include "common/city_table.h"
 
 namespace zelvorn {
@@ -29,7 +30,9 @@ struct ListFinding {
     // `minutes`, and `hint` kWrapped where the stored minutes wrapped at 16 bits.
     kHoursOutOfRange,
     // A name or label longer than its slot: `field`, `read` (the whole field),
-    // `kept` (the bytes of `read` that the slot holds), `splitsCharacter`.
+    // `kept` (what the slot holds: the bytes of `read`, or with a character
+    // set the stored text in UTF-8), `dropped` (the rest of `read`),
+    // `splitsCharacter`.
     kFieldCut,
     // A line of one field that reads like fields parted by spaces: `read`.
     kSpacesForTabs,
@@ -43,13 +46,23 @@ struct ListFinding {
     kTextAfterEndOfText,
     // The table is full; this line and the rest are not read.
     kTableFull,
-    // The list starts with a UTF-8 byte order mark.
+    // The list starts with a UTF-8 byte order mark. Only without a
+    // character set: with one, the mark is dropped.
     kByteOrderMark,
     // The first field of the list that holds non-ASCII text and is valid UTF-8
-    // (reported once per list): `field`, `read`.
+    // (reported once per list): `field`, `read`. Only without a character set.
     kUtf8Text,
     // A city line whose name starts with '#': `read`.
     kCommentLike,
+    // With a character set: a character of a name or label that the set
+    // lacks, each one in the part the slot keeps: `field`, `codePoint`,
+    // `read` (the character in UTF-8), `kept` (what was stored for it, in
+    // UTF-8: the nearest letter or "?").
+    kCharacterReplaced,
+    // With a character set: bytes of a name or label that are no UTF-8, each
+    // piece of them that counts as one character: `field`, `read` (the
+    // bytes), `kept` ("?").
+    kNotUtf8,
   };
   enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
   enum class Hint : std::uint8_t {
@@ -74,6 +87,7 @@ struct ListFinding {
   // Text as the list holds it.
   std::string read = {};
   std::string kept = {};
+  std::string dropped = {};
   std::string suggestion = {};
   std::int16_t minutes = 0;
   std::int16_t suggestedMinutes = 0;
@@ -81,17 +95,19 @@ struct ListFinding {
   std::size_t ignoredBytes = 0;
   // The cut falls inside a UTF-8 character of an otherwise valid field.
   bool splitsCharacter = false;
+  char32_t codePoint = 0;
 };
 
 using ListFindings = std::vector<ListFinding>;
 
 // One text field of a piece: the bytes the list holds and how many of them
-// went into the slot. Today a field is copied byte for byte and cut to its
-// slot; a step that converts the text for the handheld reports here how much
-// of the field as read it could keep.
+// went into the slot. Without a character set a field is copied byte for
+// byte and cut to its slot; with one, `converted` is the field converted
+// into the set (keptBytes is then its readSize).
 struct ListField {
   std::string_view read = {};
   std::size_t keptBytes = 0;
+  const EncodedField* converted = nullptr;
 
   bool cut() const { return keptBytes < read.size(); }
 };
@@ -148,6 +164,12 @@ class ListInspector {
  public:
   static constexpr bool kInspects = true;
 
+  // With a character set other than kBytes the reader converts the text,
+  // and the inspector reports what the conversion replaced instead of
+  // UTF-8 text and the byte order mark.
+  explicit ListInspector(Charset charset = Charset::kBytes)
+      : convertsText_(charset != Charset::kBytes), sawUtf8_(convertsText_) {}
+
   void inspect(const ListPiece& piece) {
     if (mayHoldFindings(piece)) inspectFully(piece);
     lastLine_ = piece.line;
@@ -167,6 +189,7 @@ class ListInspector {
     if (!piece.afterNul.empty() || piece.holdsCarriageReturn) return true;
     if (piece.city == nullptr) return false;
     if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
+    if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
     if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
     return !sawUtf8_ && (hasHighByte(piece.name.read) || hasHighByte(piece.label.read));
   }
@@ -183,7 +206,12 @@ class ListInspector {
     return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
   }
 
+  static bool replacedAny(const ListField& field) {
+    return field.converted != nullptr && !field.converted->substitutions.empty();
+  }
+
   void inspectFully(const ListPiece& piece);
+  void inspectReplaced(std::size_t line, ListFinding::Field field, const ListField& text);
   // `afterMark`: the name begins with the list's byte order mark.
   void inspectName(const ListPiece& piece, bool startsLine, bool afterMark);
   void inspectHours(const ListPiece& piece);
@@ -194,6 +222,8 @@ class ListInspector {
   // The line of the piece before, to know a piece that goes on with its line.
   std::size_t lastLine_ = 0;
   std::size_t lastLongLine_ = 0;
+  bool convertsText_ = false;
+  // Set from the start where the text is converted: UTF-8 is then expected.
   bool sawUtf8_ = false;
 };
 

@@ -33,16 +33,44 @@ bool appendField(std::string& list, std::string_view field) {
   return kept;
 }
 
+// A field of the database as the list shows it: in UTF-8 with a character
+// set, and cut to what converting it keeps.
+struct ListedText {
+  std::string text;
+  bool cut = false;
+  bool unknownBytes = false;
+  // Characters that the set holds at more than one place, which converting
+  // stores at another (in code page 932, the NEC and IBM duplicates).
+  bool storedElsewhere = false;
+};
+
+ListedText listedText(std::string_view stored, std::size_t slotSize, Charset charset) {
+  if (charset == Charset::kBytes) {
+    return {std::string(stored.substr(0, slotSize - 1)), stored.size() > slotSize - 1, false, false};
+  }
+  const DecodedField decoded = decodeField(stored, charset);
+  const EncodedField kept = encodeField(decoded.utf8, charset, slotSize - 1);
+  const bool unknownBytes = !decoded.unknown.empty();
+  return {decoded.utf8.substr(0, kept.readSize), kept.cut, unknownBytes,
+          !unknownBytes && kept.bytes != stored.substr(0, kept.bytes.size())};
+}
+
 }  // namespace
 
 std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
-                                        std::string_view name) {
+                                        std::string_view name, Charset charset) {
   std::vector<std::string> lost;
 
   // Longer fields are cut to what converting keeps, so that no line comes
   // near the length at which converting would read it in two pieces.
-  const std::string_view keptName = name.substr(0, CityRecord::kCityNameSize - 1);
-  const std::string_view keptLabel = label.substr(0, CityRecord::kLabelSize - 1);
+  const ListedText listedName = listedText(name, CityRecord::kCityNameSize, charset);
+  const ListedText listedLabel = listedText(label, CityRecord::kLabelSize, charset);
+  const std::string_view keptName = listedName.text;
+  const std::string_view keptLabel = listedLabel.text;
+  const std::string noMeaning = std::string(" bytes with no meaning in ") + std::string(charsetName(charset)) +
+                                ", listed as U+FFFD";
+  const std::string elsewhere = std::string(" characters that ") + std::string(charsetName(charset)) +
+                                " holds twice, which a conversion stores as their other bytes";
 
   if (name.empty()) {
     // A line cannot start with an empty field; a placeholder keeps the
@@ -52,7 +80,9 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   } else if (!appendField(list, keptName)) {
     lost.push_back("its name holds a tab, line feed, NUL or 0x1A byte");
   }
-  if (keptName.size() < name.size()) lost.push_back("its name is longer than 31 bytes");
+  if (listedName.unknownBytes) lost.push_back("its name holds" + noMeaning);
+  if (listedName.storedElsewhere) lost.push_back("its name holds" + elsewhere);
+  if (listedName.cut) lost.push_back("its name is longer than 31 bytes");
 
   const int halfHours = static_cast<int>(std::lround(offsetMinutes / 30.0));
   list += '\t';
@@ -63,7 +93,9 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
 
   list += '\t';
   if (!appendField(list, keptLabel)) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
-  if (keptLabel.size() < label.size()) lost.push_back("its label is longer than 9 bytes");
+  if (listedLabel.unknownBytes) lost.push_back("its label holds" + noMeaning);
+  if (listedLabel.storedElsewhere) lost.push_back("its label holds" + elsewhere);
+  if (listedLabel.cut) lost.push_back("its label is longer than 9 bytes");
   // A carriage return right before the line feed would be taken as part of
   // the line end; a tab behind the label keeps it in the label.
   if (!keptLabel.empty() && keptLabel.back() == '\r') list += '\t';

@@ -4,6 +4,10 @@
 // warnings say (fields cut to their slots, the bytes a field cannot hold
 // replaced, the offset taken to the nearest half hour), and exactly the
 // record wherever the listing did not warn.
+//
+// Listed in each character set, as UTF-8, the lines must convert back with
+// the same set to one city per record, with no field cut (the listing cuts
+// to what fits the slots), and to exactly the record where it did not warn.
 
 #include <algorithm>
 #include <array>
@@ -71,6 +75,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(slot.offsetMinutes == minutes, "the offset is the nearest half hour");
     const bool same = name == city.name && label == city.label && minutes == city.offsetMinutes;
     require(same != warned[i], "the listing warns exactly where a city comes back changed");
+  }
+
+  for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {
+    std::string utf8;
+    std::vector<bool> warnedInSet;
+    for (const zelvorn::StoredCity& city : contents.cities) {
+      const std::size_t start = utf8.size();
+      warnedInSet.push_back(
+          !zelvorn::appendListLine(utf8, city.offsetMinutes, city.label, city.name, charset).empty());
+      require(utf8.size() - start <= 1023, "a listed line in the set is read in one piece");
+    }
+    zelvorn::ListFindings findings;
+    const zelvorn::CityTable again = zelvorn::fuzzing::readList(utf8, findings, charset);
+    require(static_cast<std::size_t>(again.count) == std::min<std::size_t>(contents.cities.size(), 512),
+            "every record listed in the set up to the 512th is one city");
+    for (const zelvorn::ListFinding& finding : findings) {
+      require(finding.kind != zelvorn::ListFinding::Kind::kFieldCut, "a field listed in the set fits its slot");
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(again.count); ++i) {
+      if (warnedInSet[i]) continue;
+      const zelvorn::StoredCity& city = contents.cities[i];
+      const zelvorn::CityRecord& slot = again.slots[i];
+      require(textOf(slot.cityName) == city.name && textOf(slot.label) == city.label &&
+                  slot.offsetMinutes == city.offsetMinutes,
+              "a record listed in the set without a warning comes back the same");
+    }
   }
   return 0;
 }

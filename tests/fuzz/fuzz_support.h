@@ -19,6 +19,18 @@ inline void require(bool condition, const char* what) {
   }
 }
 
+// Reads a list held in memory with a character set, through a stream as the
+// program does.
+inline CityTable readList(std::string list, ListFindings& findings, Charset charset) {
+  CityTable table;
+  std::FILE* file = fmemopen(list.data(), list.size(), "r");
+  require(file != nullptr, "fmemopen");
+  require(readCityList(file, table, findings, ReadingOptions{.charset = charset}) == ReadStatus::kOk,
+          "a list in memory reads without error");
+  std::fclose(file);
+  return table;
+}
+
 // Reads a list held in memory, through a stream as the program does.
 inline CityTable readList(std::string list) {
   CityTable table;
@@ -40,10 +52,11 @@ inline CityTable readList(std::string list, ListFindings& findings) {
 }
 
 // The listing of a database, and how many things its lines could not carry.
-inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost) {
+inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost,
+                             Charset charset = Charset::kBytes) {
   std::string list;
   for (const StoredCity& city : contents.cities) {
-    lost += appendListLine(list, city.offsetMinutes, city.label, city.name).size();
+    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).size();
   }
   return list;
 }

@@ -4,6 +4,11 @@
 // whole or half hour, listing the database and converting the listing must
 // give the same bytes. Looking for warnings must not change a byte of the
 // database, and each warning must be one line of printable text.
+//
+// The same list is also read as UTF-8 into each character set: names and
+// labels must stay within their slots, be whole characters of the set
+// (never end in half of a double-byte one), and list back to text that
+// converts to the same database.
 
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +114,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (halfHours) {
     require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing), "Cities") == database,
             "the listing converts back to the same database");
+  }
+  for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {
+    zelvorn::ListFindings converted;
+    const zelvorn::CityTable table =
+        zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size), converted, charset);
+    const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
+    checkDatabase(table, database);
+    checkFindings(converted, data, size);
+    for (const zelvorn::ListFinding& finding : converted) {
+      require(finding.kind != zelvorn::ListFinding::Kind::kUtf8Text &&
+                  finding.kind != zelvorn::ListFinding::Kind::kByteOrderMark,
+              "with a character set, UTF-8 is no finding");
+    }
+    const zelvorn::DatabaseContents contents = zelvorn::readDatabase(database);
+    for (const zelvorn::StoredCity& city : contents.cities) {
+      require(zelvorn::decodeField(city.name, charset).unknown.empty(), "a name is whole characters of the set");
+      require(zelvorn::decodeField(city.label, charset).unknown.empty(), "a label is whole characters of the set");
+    }
+    bool wholeOrHalf = true;
+    for (int i = 0; i < table.count; ++i) wholeOrHalf = wholeOrHalf && table.slots[i].offsetMinutes % 30 == 0;
+    std::size_t lost = 0;
+    const std::string listing = zelvorn::fuzzing::listingOf(contents, lost, charset);
+    require((lost == 0) == wholeOrHalf, "the listing of a converted list only warns about odd offsets");
+    if (wholeOrHalf) {
+      zelvorn::ListFindings again;
+      require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing, again, charset), "Cities") == database,
+              "the listing converts back to the same database in the set");
+    }
   }
   return 0;
 }
