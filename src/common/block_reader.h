@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 
@@ -11,6 +12,13 @@ namespace zelvorn {
 // Reads a stream in large blocks, for the list reader and for the listing of
 // a database alike. A block is as long as the stream allows, up to
 // kBlockSize bytes; only the last one of the stream is shorter.
+//
+// Where the system has file descriptors (not on Windows, nor on the page,
+// whose streams live in memory), a stream backed by one is read with plain
+// reads of its descriptor, from where the descriptor stands: the stream
+// must not have been read from before. A regular file's length, taken once,
+// tells when a block has reached its end, so that a file shorter than a
+// block costs one read and no second one to find the end.
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
@@ -29,10 +37,20 @@ class BlockReader {
   int error() const { return error_; }
 
  private:
+  std::size_t readFromDescriptor();
+
   std::FILE* stream_;
   std::array<unsigned char, kBlockSize> block_;
   bool failed_ = false;
   int error_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  int descriptor_ = -1;
+  // For a regular file: its length when reading began, and how much of it
+  // has been read since.
+  bool lengthKnown_ = false;
+  std::uint64_t length_ = 0;
+  std::uint64_t read_ = 0;
 };
 
 }  // namespace zelvorn

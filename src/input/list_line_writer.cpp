@@ -1,6 +1,5 @@
 #include "input/list_line_writer.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "common/city_table.h"
@@ -54,7 +53,9 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   }
   if (keptName.size() < name.size()) lost.push_back("its name is longer than 31 bytes");
 
-  const int halfHours = static_cast<int>(std::lround(offsetMinutes / 30.0));
+  // The nearest half hour, halves away from zero, in whole numbers.
+  const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
+  const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
   list += '\t';
   list += hoursText(halfHours);
   if (halfHours * 30 != offsetMinutes) {
