@@ -25,9 +25,11 @@ class PieceScanner {
  public:
   explicit PieceScanner(std::FILE* list) : blocks_(list) {}
 
-  // Fills `piece` with the next piece and returns its length; 0 means the
-  // list has ended.
-  std::size_t next(std::array<char, kMaxPieceLength + 1>& piece);
+  // The next piece, valid until the next call; empty once the list has
+  // ended. A piece that lies within one block, as nearly every line does, is
+  // handed out in place; only one that needs more is put together in a
+  // buffer of its own.
+  std::string_view next();
 
   bool failed() const { return blocks_.failed() && !lateFailure_; }
   // The number of the line that the last piece is part of, from 1.
@@ -44,9 +46,11 @@ class PieceScanner {
   void skipBlankLines();
   // Rare, and kept out of next() so that next() stays small enough to inline.
   [[gnu::noinline]] bool textFollows();
+  [[gnu::noinline]] std::string_view assemble();
 
   BlockReader blocks_;
   std::span<const unsigned char> block_;
+  std::array<char, kMaxPieceLength> assembled_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
@@ -131,24 +135,40 @@ bool PieceScanner::textFollows() {
   return false;
 }
 
-std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
+std::string_view PieceScanner::next() {
   do {
-    if (pos_ == end_ && !refill()) {
-      piece[0] = '\0';
-      return 0;
-    }
+    if (pos_ == end_ && !refill()) return {};
     skipBlankLines();
   } while (pos_ == end_);
   pieceLine_ = lineFeeds_ + 1;
   pieceHoldsCarriageReturn_ = false;
 
+  // A piece ends at its line feed or after kMaxPieceLength characters. When
+  // that end lies within the block and no carriage return or 0x1A comes
+  // before it, the piece is the block's own bytes.
+  const char* const start = reinterpret_cast<const char*>(block_.data()) + pos_;
+  const std::size_t window = std::min(kMaxPieceLength, end_ - pos_);
+  const void* const lineFeed = std::memchr(start, '\n', window);
+  const std::size_t length = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : window;
+  if ((lineFeed != nullptr || window == kMaxPieceLength) && std::memchr(start, '\r', length) == nullptr &&
+      std::memchr(start, kEndOfText, length) == nullptr) {
+    pos_ += length;
+    if (lineFeed != nullptr) ++lineFeeds_;
+    return {start, length};
+  }
+  return assemble();
+}
+
+// Puts together a piece that has a carriage return or 0x1A in it, or that
+// runs on into the next block.
+std::string_view PieceScanner::assemble() {
+  std::array<char, kMaxPieceLength>& piece = assembled_;
   std::size_t length = 0;
   while (length < kMaxPieceLength) {
     if (pos_ == end_ && !refill()) break;
 
     // Ordinary bytes go over in one run; only the three that end or change
-    // something are looked at one by one. The runs are short (a line of a
-    // list), so each byte is copied as it is scanned.
+    // something are looked at one by one.
     const unsigned char* const run = block_.data() + pos_;
     char* const to = piece.data() + length;
     const std::size_t room = std::min(kMaxPieceLength - length, end_ - pos_);
@@ -191,8 +211,7 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
       break;
     }
   }
-  piece[length] = '\0';
-  return length;
+  return {piece.data(), length};
 }
 
 // Hands out the fields of one piece in order, up to its first NUL.
@@ -247,9 +266,8 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
   ListInspector inspector;
   PieceScanner scanner(list);
-  std::array<char, kMaxPieceLength + 1> piece;
-  while (const std::size_t length = scanner.next(piece)) {
-    const std::string_view text(piece.data(), length);
+  std::string_view text;
+  while (!(text = scanner.next()).empty()) {
     FieldSplitter fields(text);
     const std::string_view name = fields.next();
     if (name.empty()) {
