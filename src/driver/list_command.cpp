@@ -67,6 +67,8 @@ int listDatabase(const Options& options) {
   if (!contents.problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, contents.problem);
 
   std::string list;
+  // A line holds at most 31 + 1 + 6 + 1 + 9 + 2 bytes.
+  list.reserve(contents.cities.size() * 50);
   std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
     std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);

@@ -1,5 +1,6 @@
 #include "input/list_line_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/city_table.h"
@@ -17,6 +18,11 @@ std::string hoursText(int halfHours) {
 // replaced: a tab or line feed would split it and a 0x1A would end the
 // list. Returns false if it had any.
 bool appendField(std::string& list, std::string_view field) {
+  const auto unlisted = [](char c) { return c == '\t' || c == '\n' || c == '\x1a' || c == '\0'; };
+  if (std::none_of(field.begin(), field.end(), unlisted)) {
+    list += field;
+    return true;
+  }
   bool kept = true;
   for (const char c : field) {
     if (c == '\t' || c == '\n') {
