@@ -7,6 +7,10 @@
 #include <span>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/block_reader.h"
 #include "input/list_findings.h"
 #include "input/offset_parser.h"
@@ -77,31 +81,57 @@ bool PieceScanner::refill() {
 
 // Long runs of blank lines are common at the end of edited lists. Each blank
 // line is a piece without a field, so whole runs of them, with LF or CR LF
-// ends, are stepped over 32 bytes at a time. Anything else, and a carriage
-// return whose line feed is still unread, is left to the piece-by-piece path.
-void PieceScanner::skipBlankLines() {
-  static constexpr char kLineFeeds[] = "\n\n\n\n\n\n\n\n";
-  static constexpr char kCrLfs[] = "\r\n\r\n\r\n\r\n";
-  std::uint64_t lineFeeds;
-  std::uint64_t crLfs;
-  std::memcpy(&lineFeeds, kLineFeeds, 8);
-  std::memcpy(&crLfs, kCrLfs, 8);
+// ends, are stepped over 128 bytes at a time and then 32: with SSE2 vector
+// compares where the machine has them, and elsewhere as 8-byte words. Both
+// compare bytes with bytes, so the byte order does not matter. Anything
+// else, and a carriage return whose line feed is still unread, is left to
+// the piece-by-piece path.
 
+// Whether the Bytes bytes at `at` are copies of the 16-byte `pattern`.
+template <std::size_t Bytes>
+bool repeats(const unsigned char* at, const unsigned char* pattern) {
+#ifdef __SSE2__
+  const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  __m128i same = _mm_set1_epi8(-1);
+  for (std::size_t i = 0; i < Bytes; i += 16) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), want));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  std::uint64_t want;
+  std::memcpy(&want, pattern, 8);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < Bytes; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at + i, 8);
+    differ |= word ^ want;
+  }
+  return differ == 0;
+#endif
+}
+
+// How many bytes from `at`, in steps of 32, are copies of `pattern`.
+std::size_t repeatedLength(const unsigned char* at, std::size_t left, const unsigned char* pattern) {
+  const unsigned char* const from = at;
+  while (left >= 128 && repeats<128>(at, pattern)) at += 128, left -= 128;
+  while (left >= 32 && repeats<32>(at, pattern)) at += 32, left -= 32;
+  return static_cast<std::size_t>(at - from);
+}
+
+void PieceScanner::skipBlankLines() {
+  static constexpr unsigned char kLineFeeds[16] = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                                   '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  static constexpr unsigned char kCrLfs[16] = {'\r', '\n', '\r', '\n', '\r', '\n', '\r', '\n',
+                                               '\r', '\n', '\r', '\n', '\r', '\n', '\r', '\n'};
   const unsigned char* const block = block_.data();
-  // Whether the 32 bytes at `at` are four copies of `pattern`.
-  const auto repeats = [block](std::size_t at, std::uint64_t pattern) {
-    std::uint64_t words[4];
-    std::memcpy(words, block + at, sizeof words);
-    return ((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) == 0;
-  };
   // The line feeds passed are counted from how far each loop went.
   std::size_t at = pos_;
   std::size_t passed = 0;
   while (true) {
     const std::size_t lineFeedsFrom = at;
-    while (end_ - at >= 32 && repeats(at, lineFeeds)) at += 32;
+    at += repeatedLength(block + at, end_ - at, kLineFeeds);
     const std::size_t crLfsFrom = at;
-    while (end_ - at >= 32 && repeats(at, crLfs)) at += 32;
+    at += repeatedLength(block + at, end_ - at, kCrLfs);
     passed += (crLfsFrom - lineFeedsFrom) + (at - crLfsFrom) / 2;
     if (at < end_ && block[at] == '\n') {
       at += 1;
@@ -217,7 +247,11 @@ std::string_view PieceScanner::assemble() {
 // Hands out the fields of one piece in order, up to its first NUL.
 class FieldSplitter {
  public:
-  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))), split_(rest_.size()) {}
+  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))), split_(rest_.size()) {
+    // A piece holds a line feed only as its last byte, where it ends the
+    // last field; past it, tabs are the only separators.
+    if (rest_.ends_with('\n')) rest_.remove_suffix(1);
+  }
 
   // How many bytes of the piece, from its start, are split into fields.
   std::size_t splitLength() const { return split_; }
@@ -225,16 +259,15 @@ class FieldSplitter {
   // The next field, or an empty view when the piece has no more.
   std::string_view next() {
     std::size_t start = 0;
-    while (start < rest_.size() && isSeparator(rest_[start])) ++start;
-    std::size_t end = start;
-    while (end < rest_.size() && !isSeparator(rest_[end])) ++end;
+    while (start < rest_.size() && rest_[start] == '\t') ++start;
+    const std::size_t tab = rest_.find('\t', start);
+    const std::size_t end = tab == std::string_view::npos ? rest_.size() : tab;
     const std::string_view field = rest_.substr(start, end - start);
     rest_.remove_prefix(end);
     return field;
   }
 
  private:
-  static bool isSeparator(char c) { return c == '\t' || c == '\n'; }
 
   std::string_view rest_;
   std::size_t split_;
