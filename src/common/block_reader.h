@@ -32,6 +32,11 @@ class BlockReader {
   // was read before the failure.
   std::span<const unsigned char> next();
 
+  // Whether the last block is known to be the stream's last, so that next()
+  // has nothing more to give. Where that cannot be told without another
+  // read, this stays false until next() has returned an empty block.
+  bool ended() const { return ended_; }
+
   // Whether the stream reported an error, and its error number.
   bool failed() const { return failed_; }
   int error() const { return error_; }
