@@ -2,18 +2,17 @@
 
 #include <cerrno>
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#define ZELVORN_READ_DESCRIPTORS 1
+#ifdef ZELVORN_READ_DESCRIPTORS
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace zelvorn {
 
+#ifdef ZELVORN_READ_DESCRIPTORS
 // Fills the block from the descriptor: stdio would only add calls, a look
 // at the file before its first read and a read that finds the end.
 std::size_t BlockReader::readFromDescriptor() {
-#ifdef ZELVORN_READ_DESCRIPTORS
   std::size_t filled = 0;
   while (filled < block_.size()) {
     const ssize_t got = ::read(descriptor_, block_.data() + filled, block_.size() - filled);
@@ -37,10 +36,8 @@ std::size_t BlockReader::readFromDescriptor() {
     }
   }
   return filled;
-#else
-  return 0;
-#endif
 }
+#endif
 
 std::span<const unsigned char> BlockReader::next() {
   if (failed_ || ended_) return {};

@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <span>
 
+// Systems with file descriptors behind their streams; not Windows, nor the
+// page, whose streams live in memory.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define ZELVORN_READ_DESCRIPTORS 1
+#endif
+
 namespace zelvorn {
 
 // Reads a stream in large blocks, for the list reader and for the listing of
@@ -42,20 +48,22 @@ class BlockReader {
   int error() const { return error_; }
 
  private:
-  std::size_t readFromDescriptor();
-
   std::FILE* stream_;
   std::array<unsigned char, kBlockSize> block_;
   bool failed_ = false;
   int error_ = 0;
-  bool started_ = false;
   bool ended_ = false;
+#ifdef ZELVORN_READ_DESCRIPTORS
+  std::size_t readFromDescriptor();
+
+  bool started_ = false;
   int descriptor_ = -1;
   // For a regular file: its length when reading began, and how much of it
   // has been read since.
   bool lengthKnown_ = false;
   std::uint64_t length_ = 0;
   std::uint64_t read_ = 0;
+#endif
 };
 
 }  // namespace zelvorn
