@@ -40,6 +40,8 @@ for name in floor quiet charset; do cp full.txt "$name.txt"; done
 { cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
 head -c $((256 << 20)) /dev/zero | tr '\0' '\n' >blank.txt
 "$program" full
+# Everything just written goes to the disk now, so that no run pays for it.
+sync
 cp full.pdb listed.pdb
 
 help=$("$program" --help)
@@ -58,7 +60,9 @@ case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin
 echo "program: $program"
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 echo "interleaved run of $rounds rounds:"
-"$interleave" "$rounds" "${commands[@]}" >times.txt
+# The tail's warning comes once a round; each line the runs print is shown once.
+"$interleave" "$rounds" "${commands[@]}" >times.txt 2>runs.err || { sort -u runs.err >&2; exit 1; }
+sort -u runs.err | sed 's/^/(standard error of the runs) /'
 python3 - times.txt <<'PY'
 import sys
 times = {}

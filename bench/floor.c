@@ -4,44 +4,79 @@
  * the bytes in between.
  *
  *   floor convert <list> <database>
- *     reads the first 64 KiB of the list in one read, looks at the database it
- *     replaces (its type, owner, mode, links and access ACL), creates a
- *     temporary file beside it, writes what it read, gives it the older
- *     database's mode, flushes it to disk, renames it into place and flushes
- *     the folder.
+ *     learns the list's length (so that one read is known to reach its end)
+ *     and reads its first 64 KiB in one read, looks at the database it
+ *     replaces (its type, owner, mode, links, whether the user may write it,
+ *     and its access ACL), creates a temporary file beside it under a random
+ *     name, sets the handlers that remove it on a signal, checks its owner,
+ *     drops an ACL it took from the folder, gives it the older database's
+ *     mode, writes what it read, flushes it to disk, renames it into place
+ *     and flushes the folder.
  *   floor list <database>
- *     reads the database in one read and writes it to standard output.
+ *     learns the database's length, reads it in one read and writes it to
+ *     standard output in one write.
  *
  * It is built fully static, so that it pays no dynamic loading either.
  */
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 static unsigned char buffer[64 * 1024];
 
-static int convert(const char* list, const char* database) {
-  const int in = open(list, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return 1;
+static char temporary[4096];
+
+static void removeTemporary(int signal) {
+  unlink(temporary);
+  _exit(128 + signal);
+}
+
+static ssize_t readWhole(const char* name) {
+  const int in = open(name, O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (in < 0 || fstat(in, &info) != 0) return -1;
   const ssize_t length = read(in, buffer, sizeof buffer);
-  if (length < 0) return 1;
   close(in);
+  return length;
+}
+
+static int convert(const char* list, const char* database) {
+  const ssize_t length = readWhole(list);
+  if (length < 0) return 1;
 
   struct stat old;
-  const int existed = stat(database, &old) == 0;
-  if (existed) getxattr(database, "system.posix_acl_access", NULL, 0);
+  const int existed = lstat(database, &old) == 0;
+  if (existed) {
+    if (faccessat(AT_FDCWD, database, W_OK, AT_EACCESS) != 0) return 3;
+    getxattr(database, "system.posix_acl_access", NULL, 0);
+  }
 
-  char temporary[4096];
+  unsigned char random[6];
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) return 3;
   const char* slash = strrchr(database, '/');
   const int folder = slash == NULL ? 0 : (int)(slash - database);
-  snprintf(temporary, sizeof temporary, "%.*s%s.Zelvorn-floor", folder, database, slash == NULL ? "" : "/");
+  snprintf(temporary, sizeof temporary, "%.*s%s.Zelvorn-%02x%02x%02x%02x%02x%02x", folder, database,
+           slash == NULL ? "" : "/", random[0], random[1], random[2], random[3], random[4], random[5]);
   const int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) return 3;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = removeTemporary;
+  const int signals[] = {SIGHUP, SIGINT, SIGTERM};
+  for (int i = 0; i < 3; ++i) sigaction(signals[i], &action, NULL);
+
+  struct stat made;
+  if (fstat(out, &made) != 0) return 3;
+  if (existed) {
+    fremovexattr(out, "system.posix_acl_access");
+    if (fchmod(out, old.st_mode & 07777) != 0) return 3;
+  }
   if (write(out, buffer, (size_t)length) != length) return 3;
-  if (existed && fchmod(out, old.st_mode & 07777) != 0) return 3;
   if (fsync(out) != 0 || close(out) != 0) return 3;
   if (rename(temporary, database) != 0) return 3;
 
@@ -54,11 +89,8 @@ static int convert(const char* list, const char* database) {
 }
 
 static int list(const char* database) {
-  const int in = open(database, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return 1;
-  const ssize_t length = read(in, buffer, sizeof buffer);
+  const ssize_t length = readWhole(database);
   if (length < 0) return 1;
-  close(in);
   return write(1, buffer, (size_t)length) == length ? 0 : 3;
 }
 

@@ -2,10 +2,59 @@
 
 #include <cerrno>
 
+#ifdef ZELVORN_READ_DESCRIPTORS
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace zelvorn {
 
+#ifdef ZELVORN_READ_DESCRIPTORS
+// Fills the block from the descriptor: stdio would only add calls, a look
+// at the file before its first read and a read that finds the end.
+std::size_t BlockReader::readFromDescriptor() {
+  std::size_t filled = 0;
+  while (filled < block_.size()) {
+    const ssize_t got = ::read(descriptor_, block_.data() + filled, block_.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      error_ = errno;
+      break;
+    }
+    if (got == 0) {
+      ended_ = true;
+      break;
+    }
+    filled += static_cast<std::size_t>(got);
+    read_ += static_cast<std::uint64_t>(got);
+    // A regular file read up to the length it had is at its end; one that
+    // grows meanwhile is read as it was when reading began.
+    if (lengthKnown_ && read_ >= length_) {
+      ended_ = true;
+      break;
+    }
+  }
+  return filled;
+}
+#endif
+
 std::span<const unsigned char> BlockReader::next() {
-  if (failed_) return {};
+  if (failed_ || ended_) return {};
+#ifdef ZELVORN_READ_DESCRIPTORS
+  if (!started_) {
+    started_ = true;
+    descriptor_ = ::fileno(stream_);
+    struct stat info;
+    // A length of 0 says nothing: files of /proc and /sys have contents all
+    // the same.
+    if (descriptor_ >= 0 && ::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      lengthKnown_ = true;
+      length_ = static_cast<std::uint64_t>(info.st_size);
+    }
+  }
+  if (descriptor_ >= 0) return std::span<const unsigned char>(block_.data(), readFromDescriptor());
+#endif
   errno = 0;
   const std::size_t read = std::fread(block_.data(), 1, block_.size(), stream_);
   // A stream that failed once is not read on, even where a retry would

@@ -3,14 +3,28 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
+
+// Systems with file descriptors behind their streams; not Windows, nor the
+// page, whose streams live in memory.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define ZELVORN_READ_DESCRIPTORS 1
+#endif
 
 namespace zelvorn {
 
 // Reads a stream in large blocks, for the list reader and for the listing of
 // a database alike. A block is as long as the stream allows, up to
 // kBlockSize bytes; only the last one of the stream is shorter.
+//
+// Where the system has file descriptors (not on Windows, nor on the page,
+// whose streams live in memory), a stream backed by one is read with plain
+// reads of its descriptor, from where the descriptor stands: the stream
+// must not have been read from before. A regular file's length, taken once,
+// tells when a block has reached its end, so that a file shorter than a
+// block costs one read and no second one to find the end.
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
@@ -24,6 +38,11 @@ class BlockReader {
   // was read before the failure.
   std::span<const unsigned char> next();
 
+  // Whether the last block is known to be the stream's last, so that next()
+  // has nothing more to give. Where that cannot be told without another
+  // read, this stays false until next() has returned an empty block.
+  bool ended() const { return ended_; }
+
   // Whether the stream reported an error, and its error number.
   bool failed() const { return failed_; }
   int error() const { return error_; }
@@ -33,6 +52,18 @@ class BlockReader {
   std::array<unsigned char, kBlockSize> block_;
   bool failed_ = false;
   int error_ = 0;
+  bool ended_ = false;
+#ifdef ZELVORN_READ_DESCRIPTORS
+  std::size_t readFromDescriptor();
+
+  bool started_ = false;
+  int descriptor_ = -1;
+  // For a regular file: its length when reading began, and how much of it
+  // has been read since.
+  bool lengthKnown_ = false;
+  std::uint64_t length_ = 0;
+  std::uint64_t read_ = 0;
+#endif
 };
 
 }  // namespace zelvorn

@@ -32,15 +32,21 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads `file` to its end, but no further than one block past `limit`, so
-// that a file larger than the limit shows as such. Returns the error number
-// of a failed read, or 0.
-int readUpTo(std::FILE* file, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-  BlockReader blocks(file);
+// that a file larger than the limit shows as such. A file that fits in one
+// block is left in it, and `contents` shows it there; a longer one is
+// gathered in `bytes`. Returns the error number of a failed read, or 0.
+int readUpTo(BlockReader& blocks, std::size_t limit, std::vector<std::uint8_t>& bytes,
+             std::span<const std::uint8_t>& contents) {
   while (bytes.size() <= limit) {
     const std::span<const unsigned char> block = blocks.next();
     if (block.empty()) break;
+    if (bytes.empty() && blocks.ended()) {
+      contents = block;
+      return 0;
+    }
     bytes.insert(bytes.end(), block.begin(), block.end());
   }
+  contents = bytes;
   return blocks.failed() ? (blocks.error() != 0 ? blocks.error() : EIO) : 0;
 }
 
@@ -55,18 +61,22 @@ int listDatabase(const Options& options) {
   const std::string& databaseName = options.file;
   const File file(openForReading(databaseName));
   if (!file) return finish(Outcome::kOpenFailed, databaseName);
+  BlockReader blocks(file.get());
   std::vector<std::uint8_t> bytes;
-  if (const int error = readUpTo(file.get(), kMaxDatabaseSize, bytes); error != 0) {
+  std::span<const std::uint8_t> database;
+  if (const int error = readUpTo(blocks, kMaxDatabaseSize, bytes, database); error != 0) {
     return finishWithReason(Outcome::kReadFailed, databaseName, error);
   }
-  if (bytes.size() > kMaxDatabaseSize) {
+  if (database.size() > kMaxDatabaseSize) {
     return finish(Outcome::kNotCityDatabase, databaseName, "it is larger than 64 MiB");
   }
 
-  const DatabaseContents contents = readDatabase(bytes);
+  const DatabaseContents contents = readDatabase(database);
   if (!contents.problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, contents.problem);
 
   std::string list;
+  // A line holds at most 31 + 1 + 6 + 1 + 9 + 2 bytes.
+  list.reserve(contents.cities.size() * 50);
   std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
     std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);

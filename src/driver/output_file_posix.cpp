@@ -291,14 +291,18 @@ int OutputFile::State::createTemporary() {
     }
     temporary = name;
     signalledTemporary.store(temporary.c_str());
+    struct sigaction action {};
+    action.sa_handler = removeTemporaryAndDie;
+    action.sa_mask = caughtSignals();
     for (std::size_t i = 0; i < kCaughtSignalCount; ++i) {
-      // A signal the caller ignores (nohup, a background job) stays ignored.
-      struct sigaction current;
-      if (sigaction(kCaughtSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = removeTemporaryAndDie;
-      action.sa_mask = caughtSignals();
       caught[i] = sigaction(kCaughtSignals[i], &action, &previousActions[i]) == 0;
+      // A signal the caller ignores (nohup, a background job) stays ignored.
+      // The signals are held here, so one that came meanwhile is still
+      // pending, and is dropped as ignored once the old action is back.
+      if (caught[i] && previousActions[i].sa_handler == SIG_IGN) {
+        sigaction(kCaughtSignals[i], &previousActions[i], nullptr);
+        caught[i] = false;
+      }
     }
     return created;
   }

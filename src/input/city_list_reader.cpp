@@ -7,6 +7,10 @@
 #include <span>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/block_reader.h"
 #include "input/list_findings.h"
 #include "input/offset_parser.h"
@@ -25,9 +29,11 @@ class PieceScanner {
  public:
   explicit PieceScanner(std::FILE* list) : blocks_(list) {}
 
-  // Fills `piece` with the next piece and returns its length; 0 means the
-  // list has ended.
-  std::size_t next(std::array<char, kMaxPieceLength + 1>& piece);
+  // The next piece, valid until the next call; empty once the list has
+  // ended. A piece that lies within one block, as nearly every line does, is
+  // handed out in place; only one that needs more is put together in a
+  // buffer of its own.
+  std::string_view next();
 
   bool failed() const { return blocks_.failed() && !lateFailure_; }
   // The number of the line that the last piece is part of, from 1.
@@ -44,9 +50,11 @@ class PieceScanner {
   void skipBlankLines();
   // Rare, and kept out of next() so that next() stays small enough to inline.
   [[gnu::noinline]] bool textFollows();
+  [[gnu::noinline]] std::string_view assemble();
 
   BlockReader blocks_;
   std::span<const unsigned char> block_;
+  std::array<char, kMaxPieceLength> assembled_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
@@ -73,31 +81,57 @@ bool PieceScanner::refill() {
 
 // Long runs of blank lines are common at the end of edited lists. Each blank
 // line is a piece without a field, so whole runs of them, with LF or CR LF
-// ends, are stepped over 32 bytes at a time. Anything else, and a carriage
-// return whose line feed is still unread, is left to the piece-by-piece path.
-void PieceScanner::skipBlankLines() {
-  static constexpr char kLineFeeds[] = "\n\n\n\n\n\n\n\n";
-  static constexpr char kCrLfs[] = "\r\n\r\n\r\n\r\n";
-  std::uint64_t lineFeeds;
-  std::uint64_t crLfs;
-  std::memcpy(&lineFeeds, kLineFeeds, 8);
-  std::memcpy(&crLfs, kCrLfs, 8);
+// ends, are stepped over 128 bytes at a time and then 32: with SSE2 vector
+// compares where the machine has them, and elsewhere as 8-byte words. Both
+// compare bytes with bytes, so the byte order does not matter. Anything
+// else, and a carriage return whose line feed is still unread, is left to
+// the piece-by-piece path.
 
+// Whether the Bytes bytes at `at` are copies of the 16-byte `pattern`.
+template <std::size_t Bytes>
+bool repeats(const unsigned char* at, const unsigned char* pattern) {
+#ifdef __SSE2__
+  const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  __m128i same = _mm_set1_epi8(-1);
+  for (std::size_t i = 0; i < Bytes; i += 16) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), want));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  std::uint64_t want;
+  std::memcpy(&want, pattern, 8);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < Bytes; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at + i, 8);
+    differ |= word ^ want;
+  }
+  return differ == 0;
+#endif
+}
+
+// How many bytes from `at`, in steps of 32, are copies of `pattern`.
+std::size_t repeatedLength(const unsigned char* at, std::size_t left, const unsigned char* pattern) {
+  const unsigned char* const from = at;
+  while (left >= 128 && repeats<128>(at, pattern)) at += 128, left -= 128;
+  while (left >= 32 && repeats<32>(at, pattern)) at += 32, left -= 32;
+  return static_cast<std::size_t>(at - from);
+}
+
+void PieceScanner::skipBlankLines() {
+  static constexpr unsigned char kLineFeeds[16] = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                                   '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  static constexpr unsigned char kCrLfs[16] = {'\r', '\n', '\r', '\n', '\r', '\n', '\r', '\n',
+                                               '\r', '\n', '\r', '\n', '\r', '\n', '\r', '\n'};
   const unsigned char* const block = block_.data();
-  // Whether the 32 bytes at `at` are four copies of `pattern`.
-  const auto repeats = [block](std::size_t at, std::uint64_t pattern) {
-    std::uint64_t words[4];
-    std::memcpy(words, block + at, sizeof words);
-    return ((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) == 0;
-  };
   // The line feeds passed are counted from how far each loop went.
   std::size_t at = pos_;
   std::size_t passed = 0;
   while (true) {
     const std::size_t lineFeedsFrom = at;
-    while (end_ - at >= 32 && repeats(at, lineFeeds)) at += 32;
+    at += repeatedLength(block + at, end_ - at, kLineFeeds);
     const std::size_t crLfsFrom = at;
-    while (end_ - at >= 32 && repeats(at, crLfs)) at += 32;
+    at += repeatedLength(block + at, end_ - at, kCrLfs);
     passed += (crLfsFrom - lineFeedsFrom) + (at - crLfsFrom) / 2;
     if (at < end_ && block[at] == '\n') {
       at += 1;
@@ -131,24 +165,40 @@ bool PieceScanner::textFollows() {
   return false;
 }
 
-std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
+std::string_view PieceScanner::next() {
   do {
-    if (pos_ == end_ && !refill()) {
-      piece[0] = '\0';
-      return 0;
-    }
+    if (pos_ == end_ && !refill()) return {};
     skipBlankLines();
   } while (pos_ == end_);
   pieceLine_ = lineFeeds_ + 1;
   pieceHoldsCarriageReturn_ = false;
 
+  // A piece ends at its line feed or after kMaxPieceLength characters. When
+  // that end lies within the block and no carriage return or 0x1A comes
+  // before it, the piece is the block's own bytes.
+  const char* const start = reinterpret_cast<const char*>(block_.data()) + pos_;
+  const std::size_t window = std::min(kMaxPieceLength, end_ - pos_);
+  const void* const lineFeed = std::memchr(start, '\n', window);
+  const std::size_t length = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : window;
+  if ((lineFeed != nullptr || window == kMaxPieceLength) && std::memchr(start, '\r', length) == nullptr &&
+      std::memchr(start, kEndOfText, length) == nullptr) {
+    pos_ += length;
+    if (lineFeed != nullptr) ++lineFeeds_;
+    return {start, length};
+  }
+  return assemble();
+}
+
+// Puts together a piece that has a carriage return or 0x1A in it, or that
+// runs on into the next block.
+std::string_view PieceScanner::assemble() {
+  std::array<char, kMaxPieceLength>& piece = assembled_;
   std::size_t length = 0;
   while (length < kMaxPieceLength) {
     if (pos_ == end_ && !refill()) break;
 
     // Ordinary bytes go over in one run; only the three that end or change
-    // something are looked at one by one. The runs are short (a line of a
-    // list), so each byte is copied as it is scanned.
+    // something are looked at one by one.
     const unsigned char* const run = block_.data() + pos_;
     char* const to = piece.data() + length;
     const std::size_t room = std::min(kMaxPieceLength - length, end_ - pos_);
@@ -191,14 +241,17 @@ std::size_t PieceScanner::next(std::array<char, kMaxPieceLength + 1>& piece) {
       break;
     }
   }
-  piece[length] = '\0';
-  return length;
+  return {piece.data(), length};
 }
 
 // Hands out the fields of one piece in order, up to its first NUL.
 class FieldSplitter {
  public:
-  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))), split_(rest_.size()) {}
+  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))), split_(rest_.size()) {
+    // A piece holds a line feed only as its last byte, where it ends the
+    // last field; past it, tabs are the only separators.
+    if (rest_.ends_with('\n')) rest_.remove_suffix(1);
+  }
 
   // How many bytes of the piece, from its start, are split into fields.
   std::size_t splitLength() const { return split_; }
@@ -206,16 +259,15 @@ class FieldSplitter {
   // The next field, or an empty view when the piece has no more.
   std::string_view next() {
     std::size_t start = 0;
-    while (start < rest_.size() && isSeparator(rest_[start])) ++start;
-    std::size_t end = start;
-    while (end < rest_.size() && !isSeparator(rest_[end])) ++end;
+    while (start < rest_.size() && rest_[start] == '\t') ++start;
+    const std::size_t tab = rest_.find('\t', start);
+    const std::size_t end = tab == std::string_view::npos ? rest_.size() : tab;
     const std::string_view field = rest_.substr(start, end - start);
     rest_.remove_prefix(end);
     return field;
   }
 
  private:
-  static bool isSeparator(char c) { return c == '\t' || c == '\n'; }
 
   std::string_view rest_;
   std::size_t split_;
@@ -255,12 +307,11 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
   const bool converts = charset != Charset::kBytes;
   ListInspector inspector(charset);
   PieceScanner scanner(list);
-  std::array<char, kMaxPieceLength + 1> piece;
   EncodedField convertedName;
   EncodedField convertedLabel;
   bool firstPiece = true;
-  while (const std::size_t length = scanner.next(piece)) {
-    std::string_view text(piece.data(), length);
+  std::string_view text;
+  while (!(text = scanner.next()).empty()) {
     // A UTF-8 list may start with a byte order mark, which is no text.
     if (converts && firstPiece && scanner.line() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     firstPiece = false;

@@ -1,6 +1,6 @@
 #include "input/list_line_writer.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/city_table.h"
@@ -18,6 +18,11 @@ std::string hoursText(int halfHours) {
 // replaced: a tab or line feed would split it and a 0x1A would end the
 // list. Returns false if it had any.
 bool appendField(std::string& list, std::string_view field) {
+  const auto unlisted = [](char c) { return c == '\t' || c == '\n' || c == '\x1a' || c == '\0'; };
+  if (std::none_of(field.begin(), field.end(), unlisted)) {
+    list += field;
+    return true;
+  }
   bool kept = true;
   for (const char c : field) {
     if (c == '\t' || c == '\n') {
@@ -84,7 +89,9 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   if (listedName.storedElsewhere) lost.push_back("its name holds" + elsewhere);
   if (listedName.cut) lost.push_back("its name is longer than 31 bytes");
 
-  const int halfHours = static_cast<int>(std::lround(offsetMinutes / 30.0));
+  // The nearest half hour, halves away from zero, in whole numbers.
+  const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
+  const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
   list += '\t';
   list += hoursText(halfHours);
   if (halfHours * 30 != offsetMinutes) {

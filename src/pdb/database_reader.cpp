@@ -47,6 +47,7 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& r
     }
     infoBlockStarts.push_back({offset, 0, false});
   }
+  recordStarts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = kHeaderSize + i * kEntrySize;
     if (file[entry + 4] & kDeletedAttribute) continue;
@@ -81,6 +82,7 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
 
   // Each record ends where the next thing in the file starts, and nothing
   // may start where a record does.
+  starts.reserve(starts.size() + recordStarts.size());
   starts.insert(starts.end(), recordStarts.begin(), recordStarts.end());
   std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset < b.offset; });
   for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
@@ -96,6 +98,7 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
     return next == starts.end() ? file.size() : next->offset;
   };
 
+  contents.cities.reserve(recordStarts.size());
   for (const Start& record : recordStarts) {
     const std::span<const std::uint8_t> bytes = file.subspan(record.offset, endOf(record) - record.offset);
     const void* nul = bytes.size() > kRecordNameOffset
