@@ -1,6 +1,7 @@
 #include "charset/charset.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdint>
 
@@ -117,13 +118,17 @@ std::size_t bytesOfCode(const CharsetTables& tables, std::uint16_t code, std::ar
   return 2;
 }
 
-EncodedField copyBytes(std::string_view text, std::size_t limit) {
-  EncodedField field;
-  field.cut = text.size() > limit;
-  field.bytes = text.substr(0, limit);
-  field.readSize = field.bytes.size();
-  field.keptUtf8 = field.bytes;
-  return field;
+// How many bytes at the start of `text` are ASCII, looked at eight at a
+// time. Which byte of a word is first does not matter: a word with a high
+// bit anywhere is looked at byte by byte.
+std::size_t asciiLength(std::string_view text) {
+  std::size_t at = 0;
+  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
 }
 
 }  // namespace
@@ -147,13 +152,38 @@ std::string_view charsetName(Charset charset) {
   return "bytes";
 }
 
-EncodedField encodeField(std::string_view utf8, Charset charset, std::size_t limit) {
-  if (charset == Charset::kBytes) return copyBytes(utf8, limit);
+void encodeField(std::string_view utf8, Charset charset, std::size_t limit, EncodedField& field) {
+  field.bytes.clear();
+  field.substitutions.clear();
+  field.cut = false;
+  field.keptUtf8.clear();
+  if (charset == Charset::kBytes) {
+    field.cut = utf8.size() > limit;
+    field.bytes = utf8.substr(0, limit);
+    field.readSize = field.bytes.size();
+    field.keptUtf8 = field.bytes;
+    return;
+  }
   const CharsetTables& tables = tablesOf(charset);
 
-  EncodedField field;
   std::size_t at = 0;
   while (at < utf8.size()) {
+    // ASCII stands for itself in every set, so a run of it goes over whole;
+    // most fields are nothing else.
+    const std::size_t ascii = at + asciiLength(utf8.substr(at));
+    if (ascii > at) {
+      const std::size_t room = limit - field.bytes.size();
+      const std::string_view run = utf8.substr(at, std::min(ascii - at, room));
+      field.bytes += run;
+      field.keptUtf8 += run;
+      at += run.size();
+      if (run.size() == room && at < utf8.size()) {
+        field.cut = true;
+        break;
+      }
+      continue;
+    }
+
     const Utf8Step step = nextUtf8(utf8, at);
     const std::string_view read = utf8.substr(at, step.size);
     std::array<char, 2> bytes{};
@@ -192,6 +222,11 @@ EncodedField encodeField(std::string_view utf8, Charset charset, std::size_t lim
     at += step.size;
   }
   field.readSize = at;
+}
+
+EncodedField encodeField(std::string_view utf8, Charset charset, std::size_t limit) {
+  EncodedField field;
+  encodeField(utf8, charset, limit, field);
   return field;
 }
 

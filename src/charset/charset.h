@@ -57,6 +57,9 @@ struct EncodedField {
 // With kBytes the field's first `limit` bytes are kept unchanged, whatever
 // they are.
 EncodedField encodeField(std::string_view utf8, Charset charset, std::size_t limit);
+// The same into `field`, whose buffers are reused: for callers that convert
+// field after field.
+void encodeField(std::string_view utf8, Charset charset, std::size_t limit, EncodedField& field);
 
 struct DecodedField {
   std::string utf8;

@@ -283,7 +283,7 @@ std::size_t storeText(std::array<char, N>& slot, std::string_view text, Charset 
     copyField(slot, text);
     return std::min(text.size(), N - 1);
   }
-  converted = encodeField(text, charset, N - 1);
+  encodeField(text, charset, N - 1, converted);
   copyField(slot, converted.bytes);
   return converted.readSize;
 }
