@@ -69,13 +69,9 @@ int listDatabase(const Options& options) {
   std::string list;
   std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
-    std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);
-    if (city.bytesAfterLabel) lost.push_back("bytes after its label's terminating zero are not listed");
-    if (city.bytesAfterName) lost.push_back("bytes after its name's terminating zero are not listed");
-    for (const std::string& what : lost) {
-      warnListedClosely(databaseName, city.recordIndex + 1, shownName(city.name), what);
-    }
-    if (++listed == CityTable::kCapacity + 1) warnNotKept(databaseName, city.recordIndex + 1, shownName(city.name));
+    const std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);
+    const std::vector<std::string> warnings = listingWarnings(city, lost, ++listed);
+    if (!warnings.empty()) printListingWarnings(databaseName, city.recordIndex + 1, shownName(city.name), warnings);
   }
   return printAndFinish(list);
 }

@@ -244,7 +244,7 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 // stored. There is one loop, not one with and one without findings, because
 // a list without findings costs little more than the table, and a loop with
 // a single caller gets its helpers inlined.
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, CitySources* sources) {
   ListInspector inspector;
   PieceScanner scanner(list);
   std::array<char, kMaxPieceLength + 1> piece;
@@ -266,6 +266,7 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
     const std::size_t nameKept = storeText(city.cityName, name);
     const std::string_view hours = fields.next();
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    if (sources != nullptr) sources->push_back({scanner.line(), std::string(hours)});
     const std::string_view label = fields.next();
     const std::size_t labelKept = storeText(city.label, label);
     inspector.inspect({.line = scanner.line(),
@@ -282,9 +283,13 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
   return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
 }
 
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
+  return readCityList(list, table, findings, nullptr);
+}
+
 ReadStatus readCityList(std::FILE* list, CityTable& table) {
   ListFindings ignored;
-  return readCityList(list, table, ignored);
+  return readCityList(list, table, ignored, nullptr);
 }
 
 }  // namespace zelvorn

@@ -1,7 +1,10 @@
 #ifndef ZELVORN_INPUT_CITY_LIST_READER_H
 #define ZELVORN_INPUT_CITY_LIST_READER_H
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/city_table.h"
 #include "input/list_findings.h"
@@ -39,10 +42,23 @@ namespace zelvorn {
 // probably did not mean (see list_findings.h), in the order of the lines.
 // The table is the same either way. Lines are numbered by counting line
 // feeds from 1, so every piece of a long line has its line's number.
+//
+// Given `sources`, it also gives for each city it stores, in the table's
+// order, the line it was read from and its hours as the list writes them,
+// for showing the list as it was read (the page). Without them it does no
+// more than before.
 enum class ReadStatus { kOk, kReadFailed };
+
+struct CitySource {
+  std::size_t line = 0;
+  // The hours field as read, empty where the line has none.
+  std::string hours = {};
+};
+using CitySources = std::vector<CitySource>;
 
 ReadStatus readCityList(std::FILE* list, CityTable& table);
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, CitySources* sources);
 
 }  // namespace zelvorn
 
