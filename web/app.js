@@ -23,8 +23,10 @@
     { key: 'minutes', title: 'Minutes stored', width: '8em', numeric: true },
     { key: 'offset', title: 'UTC offset', width: '6.5em', numeric: true, from: (row) => formatOffset(row.minutes) },
     { key: 'label', title: 'Label', width: '7.5em' },
-    { key: 'warnings', title: 'Warnings', width: 'minmax(12em, 3fr)', from: (row) => (row.warnings || []).join('; ') },
+    { key: 'warnings', title: 'Warnings', width: 'minmax(14em, 3fr)', list: true },
   ];
+  // The name cell of a row for a line that holds warnings but no city.
+  const noCity = 'no city';
   // Rows are laid out in groups of this many, and a group off the screen is
   // left to the browser to lay out when it is scrolled to: a full table of
   // 512 cities then shows as fast as a short one.
@@ -89,11 +91,21 @@
     }));
   }
 
-  function cell(column, text, role) {
+  // A cell shows `value`: a text, or for a list column each text of a list
+  // as a paragraph of its own.
+  function cell(column, value, role) {
     const item = document.createElement('div');
     item.setAttribute('role', role);
     if (column.numeric) item.className = 'numeric';
-    item.textContent = text;
+    if (Array.isArray(value)) {
+      item.append(...value.map((text) => {
+        const paragraph = document.createElement('p');
+        paragraph.textContent = text;
+        return paragraph;
+      }));
+    } else {
+      item.textContent = value;
+    }
     return item;
   }
 
@@ -102,10 +114,12 @@
   function showTable(rows, caption) {
     const table = element('cities');
     const valueOf = (column, row) => {
+      if (column.list) return row[column.key] || [];
+      if (column.key === 'name' && !('name' in row)) return noCity;
       const value = column.from ? column.from(row) : row[column.key];
       return value === undefined || value === null ? '' : String(value);
     };
-    const shown = columns.filter((column) => rows.some((row) => valueOf(column, row) !== ''));
+    const shown = columns.filter((column) => rows.some((row) => valueOf(column, row).length > 0));
     table.style.setProperty('--columns', shown.map((column) => column.width).join(' '));
     table.setAttribute('aria-rowcount', String(rows.length + 1));
 
@@ -126,7 +140,8 @@
       const line = document.createElement('div');
       line.setAttribute('role', 'row');
       line.setAttribute('aria-rowindex', String(i + 2));
-      if (row.warnings && row.warnings.length) line.className = 'warned';
+      line.className = [row.warnings && row.warnings.length ? 'warned' : '', 'name' in row ? '' : 'note']
+        .filter(Boolean).join(' ');
       for (const column of shown) {
         line.append(cell(column, valueOf(column, row), column.key === 'name' ? 'rowheader' : 'cell'));
       }
@@ -160,6 +175,13 @@
     return element('base-name').value || 'cities';
   }
 
+  // How many warnings the table holds, for the summary: ", 3 warnings", or
+  // nothing.
+  function warningCount(report) {
+    const count = report.rows.reduce((sum, row) => sum + row.warnings.length, 0);
+    return count === 0 ? '' : `, ${count} ${count === 1 ? 'warning' : 'warnings'}`;
+  }
+
   // Converts the list in `bytes`; `fileName` is the list's name in messages.
   function convertBytes(bytes, fileName) {
     const { report, file } = callCore('convert', bytes, fileName, element('charset').value);
@@ -167,10 +189,11 @@
     setDownload(element('download-database'), database, 'the database');
     showMessages(report.messages);
     const count = `${report.count} of ${report.capacity} cities`;
+    const full = report.count >= report.capacity ? ' (the database is full)' : '';
     element('summary').textContent = report.ok
-      ? `${fileName}: ${count}${report.count >= report.capacity ? ' (the database is full)' : ''}.`
+      ? `${fileName}: ${count}${full}${warningCount(report)}.`
       : `${fileName}: no database was made.`;
-    showTable(report.rows, `Cities read from ${fileName}, as the database stores them`);
+    showTable(report.rows, `Cities read from ${fileName}, by line, as the database stores them`);
     finishRun(report.ok ? 'converted' : 'failed');
     return report;
   }
@@ -182,7 +205,7 @@
     setDownload(element('download-listing'), listing, 'the listing');
     showMessages(report.messages);
     element('summary').textContent = report.ok
-      ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}.`
+      ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}${warningCount(report)}.`
       : `${fileName} was refused.`;
     showTable(report.rows, `Cities stored in ${fileName}`);
     finishRun(report.ok ? 'listed' : 'refused');

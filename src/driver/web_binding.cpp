@@ -11,18 +11,31 @@
 //    "charset": "bytes",                 // the character set the names are in
 //    "count": N, "capacity": 512,        // cities read against the table's size
 //    "rows": [{"record": 1,              // listing only: its place in the database
-//              "name": "...", "minutes": -210, "label": "...",
-//              "warnings": ["..."]}],   // what is odd about this row
+//              "line": 12,               // converting only: the list's line
+//              "name": "...",
+//              "hours": "+5:30",         // converting only: the hours as written
+//              "minutes": -210, "label": "...",
+//              "warnings": ["..."]}],    // the program's warnings about this row
 //    "messages": [{"severity": "error" | "warning", "text": "..."}]}
+//
+// Converting gives a row for each city, in the table's order, and the
+// warnings about a line beside the first city read from it; a line that has
+// warnings but no city (the 513th city, the end of a long line, ...) gets a
+// row of its own with "line" and "warnings" only. The warnings' texts are the
+// program's, without the "<list>:<line>: warning: " in front; the listing's
+// are those after "Warning: <database>: record <n> (<name>): ".
 //
 // Names and labels go out as the bytes they are; the page decodes the report
 // as UTF-8, which shows a UTF-8 list as it was written.
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,18 +94,37 @@ class Report {
     appendJsonString(head_, charset);
   }
 
-  void addRow(const std::size_t* record, std::string_view name, std::int16_t minutes, std::string_view label,
-              const std::vector<std::string>& warnings) {
+  // One row of the table; a member left empty is not in the report.
+  struct Row {
+    std::optional<std::size_t> record;
+    std::optional<std::size_t> line;
+    bool isCity = true;
+    std::string_view name;
+    std::optional<std::string_view> hours;
+    std::int16_t minutes = 0;
+    std::string_view label;
+    std::vector<std::string> warnings;
+  };
+
+  void addRow(const Row& row) {
     rows_ += rows_.empty() ? "{" : ",{";
-    if (record != nullptr) rows_ += "\"record\":" + std::to_string(*record) + ",";
-    rows_ += "\"name\":";
-    appendJsonString(rows_, name);
-    rows_ += ",\"minutes\":" + std::to_string(minutes) + ",\"label\":";
-    appendJsonString(rows_, label);
-    rows_ += ",\"warnings\":[";
-    for (std::size_t i = 0; i < warnings.size(); ++i) {
+    if (row.record) rows_ += "\"record\":" + std::to_string(*row.record) + ",";
+    if (row.line) rows_ += "\"line\":" + std::to_string(*row.line) + ",";
+    if (row.isCity) {
+      rows_ += "\"name\":";
+      appendJsonString(rows_, row.name);
+      if (row.hours) {
+        rows_ += ",\"hours\":";
+        appendJsonString(rows_, *row.hours);
+      }
+      rows_ += ",\"minutes\":" + std::to_string(row.minutes) + ",\"label\":";
+      appendJsonString(rows_, row.label);
+      rows_ += ',';
+    }
+    rows_ += "\"warnings\":[";
+    for (std::size_t i = 0; i < row.warnings.size(); ++i) {
       if (i > 0) rows_ += ',';
-      appendJsonString(rows_, warnings[i]);
+      appendJsonString(rows_, row.warnings[i]);
     }
     rows_ += "]}";
   }
@@ -155,16 +187,35 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
     return result.finish(false, 0);
   }
-  if (readCityList(list.get(), table) != ReadStatus::kOk) {
+  ListFindings findings;
+  CitySources sources;
+  if (readCityList(list.get(), table, findings, &sources) != ReadStatus::kOk) {
     result.addMessage("error", messageText(Outcome::kReadFailed, listName));
     return result.finish(false, 0);
   }
 
+  // The cities' rows in the table's order, and each finding beside the first
+  // row of its line, or in a row of its own, which goes in among the cities
+  // by its line.
+  std::vector<Report::Row> rows;
+  std::map<std::size_t, std::size_t> rowOfLine;
   for (std::int32_t i = 0; i < table.count; ++i) {
     const CityRecord& city = table.slots[i];
-    result.addRow(nullptr, std::string_view(city.cityName.data(), fieldLength(city.cityName)), city.offsetMinutes,
-                  std::string_view(city.label.data(), fieldLength(city.label)), {});
+    const CitySource& source = sources[static_cast<std::size_t>(i)];
+    rowOfLine.try_emplace(source.line, rows.size());
+    rows.push_back({.line = source.line,
+                    .name = std::string_view(city.cityName.data(), fieldLength(city.cityName)),
+                    .hours = source.hours,
+                    .minutes = city.offsetMinutes,
+                    .label = std::string_view(city.label.data(), fieldLength(city.label))});
   }
+  for (const ListFinding& finding : findings) {
+    const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
+    if (added) rows.push_back({.line = finding.line, .isCity = false});
+    rows[at->second].warnings.push_back(warningText(finding));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
+  for (const Report::Row& row : rows) result.addRow(row);
   outputFile = buildDatabase(table, "Cities");
   return result.finish(true, static_cast<std::size_t>(table.count));
 }
@@ -186,10 +237,14 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
   }
 
   std::string list;
+  std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
     const std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);
-    const std::size_t record = city.recordIndex + 1;
-    result.addRow(&record, city.name, city.offsetMinutes, city.label, lost);
+    result.addRow({.record = city.recordIndex + 1,
+                   .name = city.name,
+                   .minutes = city.offsetMinutes,
+                   .label = city.label,
+                   .warnings = listingWarnings(city, lost, ++listed)});
   }
   outputFile.assign(list.begin(), list.end());
   return result.finish(true, contents.cities.size());
