@@ -18,9 +18,9 @@
   const columns = [
     { key: 'record', title: 'Record', width: '4.5em', numeric: true },
     { key: 'line', title: 'Line', width: '4em', numeric: true },
-    { key: 'name', title: 'Name', width: 'minmax(9em, 2fr)' },
-    { key: 'hours', title: 'Hours as written', width: '9em' },
-    { key: 'minutes', title: 'Minutes stored', width: '8em', numeric: true },
+    { key: 'name', title: 'Name', width: 'minmax(9em, 1.3fr)' },
+    { key: 'hours', title: 'Hours as written', width: '6.5em' },
+    { key: 'minutes', title: 'Minutes stored', width: '6.5em', numeric: true },
     { key: 'offset', title: 'UTC offset', width: '6.5em', numeric: true, from: (row) => formatOffset(row.minutes) },
     { key: 'label', title: 'Label', width: '7.5em' },
     { key: 'warnings', title: 'Warnings', width: 'minmax(14em, 3fr)', list: true },
@@ -91,21 +91,25 @@
     }));
   }
 
-  // A cell shows `value`: a text, or for a list column each text of a list
-  // as a paragraph of its own.
-  function cell(column, value, role) {
-    const item = document.createElement('div');
-    item.setAttribute('role', role);
-    if (column.numeric) item.className = 'numeric';
+  // Puts `value` into an empty cell: a text, or for a list column each text
+  // of a list as a paragraph of its own.
+  function fill(item, value) {
     if (Array.isArray(value)) {
       item.append(...value.map((text) => {
         const paragraph = document.createElement('p');
         paragraph.textContent = text;
         return paragraph;
       }));
-    } else {
+    } else if (value !== '') {
       item.textContent = value;
     }
+  }
+
+  function cell(column, value, role) {
+    const item = document.createElement('div');
+    item.setAttribute('role', role);
+    if (column.numeric) item.className = 'numeric';
+    fill(item, value);
     return item;
   }
 
@@ -128,6 +132,11 @@
     head.setAttribute('aria-rowindex', '1');
     for (const column of shown) head.append(cell(column, column.title, 'columnheader'));
 
+    // Each row is a copy of an empty one, which is quicker than making its
+    // cells one by one.
+    const emptyRow = document.createElement('div');
+    emptyRow.setAttribute('role', 'row');
+    for (const column of shown) emptyRow.append(cell(column, '', column.key === 'name' ? 'rowheader' : 'cell'));
     const body = document.createElement('div');
     body.className = 'body';
     let group = null;
@@ -137,14 +146,11 @@
         group.setAttribute('role', 'rowgroup');
         body.append(group);
       }
-      const line = document.createElement('div');
-      line.setAttribute('role', 'row');
+      const line = emptyRow.cloneNode(true);
       line.setAttribute('aria-rowindex', String(i + 2));
-      line.className = [row.warnings && row.warnings.length ? 'warned' : '', 'name' in row ? '' : 'note']
-        .filter(Boolean).join(' ');
-      for (const column of shown) {
-        line.append(cell(column, valueOf(column, row), column.key === 'name' ? 'rowheader' : 'cell'));
-      }
+      if (row.warnings && row.warnings.length) line.classList.add('warned');
+      if (!('name' in row)) line.classList.add('note');
+      shown.forEach((column, at) => fill(line.children[at], valueOf(column, row)));
       group.append(line);
     });
     table.querySelector('.head').replaceChildren(head);

@@ -20,7 +20,7 @@
 //
 // Converting gives a row for each city, in the table's order, and the
 // warnings about a line beside the first city read from it; a line that has
-// warnings but no city (the 513th city, the end of a long line, ...) gets a
+// warnings but no city (the 513th city, a line that starts with a NUL) gets a
 // row of its own with "line" and "warnings" only. The warnings' texts are the
 // program's, without the "<list>:<line>: warning: " in front; the listing's
 // are those after "Warning: <database>: record <n> (<name>): ".
@@ -214,7 +214,8 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     if (added) rows.push_back({.line = finding.line, .isCity = false});
     rows[at->second].warnings.push_back(warningText(finding));
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
   for (const Report::Row& row : rows) result.addRow(row);
   outputFile = buildDatabase(table, "Cities");
   return result.finish(true, static_cast<std::size_t>(table.count));
