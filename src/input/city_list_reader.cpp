@@ -238,12 +238,18 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
   return rest;
 }
 
+[[gnu::noinline, gnu::cold]] void addSource(CitySources& sources, std::size_t line, std::string_view hours) {
+  sources.push_back({line, std::string(hours)});
+}
+
 }  // namespace
 
 // The one reading loop, which hands each piece to the inspector once it is
 // stored. There is one loop, not one with and one without findings, because
 // a list without findings costs little more than the table, and a loop with
-// a single caller gets its helpers inlined.
+// a single caller gets its helpers inlined (a second copy of it for the
+// sources slowed both). The sources are added out of line, as the program
+// never asks for them.
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, CitySources* sources) {
   ListInspector inspector;
   PieceScanner scanner(list);
@@ -266,7 +272,7 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
     const std::size_t nameKept = storeText(city.cityName, name);
     const std::string_view hours = fields.next();
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
-    if (sources != nullptr) sources->push_back({scanner.line(), std::string(hours)});
+    if (sources != nullptr) [[unlikely]] addSource(*sources, scanner.line(), hours);
     const std::string_view label = fields.next();
     const std::size_t labelKept = storeText(city.label, label);
     inspector.inspect({.line = scanner.line(),
