@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.h"
 
@@ -189,6 +192,61 @@ TEST(ReadCityList, CutsFieldsLongerThanTheirSlots) {
   expectCity(table, 2, "Next", 120, "X");
   EXPECT_EQ(table.slots[0].cityName[31], '\0');
   EXPECT_EQ(table.slots[0].label[9], '\0');
+}
+
+// Reads `list` as the page does, asking where each city came from; the
+// table must be the one the program reads.
+CitySources readSources(const std::string& list) {
+  const File file(std::tmpfile());
+  EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
+  std::rewind(file.get());
+  CityTable table;
+  ListFindings findings;
+  CitySources sources;
+  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.sources = &sources}), ReadStatus::kOk);
+  const CityTable plain = readList(list);
+  EXPECT_EQ(table.count, plain.count);
+  EXPECT_EQ(std::memcmp(table.slots.data(), plain.slots.data(), sizeof table.slots), 0) << "the table changed";
+  EXPECT_EQ(sources.size(), static_cast<std::size_t>(table.count));
+  return sources;
+}
+
+TEST(ReadCityList, GivesEachCitysLineAndHoursAsWritten) {
+  struct Case {
+    std::string list;
+    std::vector<std::pair<std::size_t, std::string>> sources;
+  };
+  const std::string first = "First\t1\tF" + std::string(1023 - 9, ' ');
+  const Case cases[] = {
+      {"Oslo\t1\tNO\nRome\t+5:30\n", {{1, "1"}, {2, "+5:30"}}},
+      // Blank lines, lines of separators and a NUL's line are numbered too.
+      {"\n\nOslo\t1\r\n\t\t\n\r\nNo hours\n\0Gone\t5\nRome\t 5 \tIT\n"s, {{3, "1"}, {6, ""}, {8, " 5 "}}},
+      // A doubled tab makes the label the hours.
+      {"London\t\tGMT\n", {{1, "GMT"}}},
+      // A carriage return alone ends no line.
+      {"Oslo\t1\rRome\t2\r", {{1, "1\rRome"}}},
+      // Every piece of a long line has its line's number.
+      {"Start\t0\n" + first + "Second\t2\tS\nNext\t3\n", {{1, "0"}, {2, "1"}, {2, "2"}, {3, "3"}}},
+      // Text behind a byte 0x1A is not read.
+      {"Oslo\t1\x1a" "5\tX\nRome\t1\n", {{1, "1"}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.list.substr(0, 40));
+    const CitySources sources = readSources(test.list);
+    ASSERT_EQ(sources.size(), test.sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      EXPECT_EQ(sources[i].line, test.sources[i].first) << "city " << i;
+      EXPECT_EQ(sources[i].hours, test.sources[i].second) << "city " << i;
+    }
+  }
+
+  // Only the cities stored: the 513th line and the ones after it give none.
+  std::string list;
+  for (int i = 0; i < 600; ++i) list += "City\t" + std::to_string(i % 12) + "\n";
+  const CitySources sources = readSources(list);
+  ASSERT_EQ(sources.size(), 512u);
+  EXPECT_EQ(sources[511].line, 512u);
+  EXPECT_EQ(sources[511].hours, "7");
 }
 
 TEST(ReadCityList, ReportsAFailingRead) {

@@ -18,13 +18,15 @@
   const columns = [
     { key: 'record', title: 'Record', width: '4.5em', numeric: true },
     { key: 'line', title: 'Line', width: '4em', numeric: true },
-    { key: 'name', title: 'Name', width: 'minmax(9em, 2fr)' },
-    { key: 'hours', title: 'Hours as written', width: '9em' },
-    { key: 'minutes', title: 'Minutes stored', width: '8em', numeric: true },
+    { key: 'name', title: 'Name', width: 'minmax(9em, 1.3fr)' },
+    { key: 'hours', title: 'Hours as written', width: '6.5em' },
+    { key: 'minutes', title: 'Minutes stored', width: '6.5em', numeric: true },
     { key: 'offset', title: 'UTC offset', width: '6.5em', numeric: true, from: (row) => formatOffset(row.minutes) },
     { key: 'label', title: 'Label', width: '7.5em' },
-    { key: 'warnings', title: 'Warnings', width: 'minmax(12em, 3fr)', from: (row) => (row.warnings || []).join('; ') },
+    { key: 'warnings', title: 'Warnings', width: 'minmax(14em, 3fr)', list: true },
   ];
+  // The name cell of a row for a line that holds warnings but no city.
+  const noCity = 'no city';
   // Rows are laid out in groups of this many, and a group off the screen is
   // left to the browser to lay out when it is scrolled to: a full table of
   // 512 cities then shows as fast as a short one.
@@ -34,7 +36,7 @@
   let pending = null;  // what the user gave before the core was loaded
   let database = null;  // {name, bytes} of the last conversion
   let listing = null;  // {name, bytes} of the last listing
-  let lastList = null;  // the last list given, converted again when the character set changes
+  let lastJob = null;  // the last list or database given, read again when the character set changes
   let runs = 0;
 
   function formatOffset(minutes) {
@@ -68,7 +70,7 @@
       if (command === 'convert') {
         core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)));
       } else {
-        core._zelvornList(data, bytes.length, name);
+        core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)));
       }
       const report = JSON.parse(readText(core._zelvornReport()));
       const start = core._zelvornFileData();
@@ -89,11 +91,25 @@
     }));
   }
 
-  function cell(column, text, role) {
+  // Puts `value` into an empty cell: a text, or for a list column each text
+  // of a list as a paragraph of its own.
+  function fill(item, value) {
+    if (Array.isArray(value)) {
+      item.append(...value.map((text) => {
+        const paragraph = document.createElement('p');
+        paragraph.textContent = text;
+        return paragraph;
+      }));
+    } else if (value !== '') {
+      item.textContent = value;
+    }
+  }
+
+  function cell(column, value, role) {
     const item = document.createElement('div');
     item.setAttribute('role', role);
     if (column.numeric) item.className = 'numeric';
-    item.textContent = text;
+    fill(item, value);
     return item;
   }
 
@@ -102,10 +118,12 @@
   function showTable(rows, caption) {
     const table = element('cities');
     const valueOf = (column, row) => {
+      if (column.list) return row[column.key] || [];
+      if (column.key === 'name' && !('name' in row)) return noCity;
       const value = column.from ? column.from(row) : row[column.key];
       return value === undefined || value === null ? '' : String(value);
     };
-    const shown = columns.filter((column) => rows.some((row) => valueOf(column, row) !== ''));
+    const shown = columns.filter((column) => rows.some((row) => valueOf(column, row).length > 0));
     table.style.setProperty('--columns', shown.map((column) => column.width).join(' '));
     table.setAttribute('aria-rowcount', String(rows.length + 1));
 
@@ -114,6 +132,11 @@
     head.setAttribute('aria-rowindex', '1');
     for (const column of shown) head.append(cell(column, column.title, 'columnheader'));
 
+    // Each row is a copy of an empty one, which is quicker than making its
+    // cells one by one.
+    const emptyRow = document.createElement('div');
+    emptyRow.setAttribute('role', 'row');
+    for (const column of shown) emptyRow.append(cell(column, '', column.key === 'name' ? 'rowheader' : 'cell'));
     const body = document.createElement('div');
     body.className = 'body';
     let group = null;
@@ -123,13 +146,11 @@
         group.setAttribute('role', 'rowgroup');
         body.append(group);
       }
-      const line = document.createElement('div');
-      line.setAttribute('role', 'row');
+      const line = emptyRow.cloneNode(true);
       line.setAttribute('aria-rowindex', String(i + 2));
-      if (row.warnings && row.warnings.length) line.className = 'warned';
-      for (const column of shown) {
-        line.append(cell(column, valueOf(column, row), column.key === 'name' ? 'rowheader' : 'cell'));
-      }
+      if (row.warnings && row.warnings.length) line.classList.add('warned');
+      if (!('name' in row)) line.classList.add('note');
+      shown.forEach((column, at) => fill(line.children[at], valueOf(column, row)));
       group.append(line);
     });
     table.querySelector('.head').replaceChildren(head);
@@ -160,6 +181,13 @@
     return element('base-name').value || 'cities';
   }
 
+  // How many warnings the table holds, for the summary: ", 3 warnings", or
+  // nothing.
+  function warningCount(report) {
+    const count = report.rows.reduce((sum, row) => sum + row.warnings.length, 0);
+    return count === 0 ? '' : `, ${count} ${count === 1 ? 'warning' : 'warnings'}`;
+  }
+
   // Converts the list in `bytes`; `fileName` is the list's name in messages.
   function convertBytes(bytes, fileName) {
     const { report, file } = callCore('convert', bytes, fileName, element('charset').value);
@@ -167,22 +195,23 @@
     setDownload(element('download-database'), database, 'the database');
     showMessages(report.messages);
     const count = `${report.count} of ${report.capacity} cities`;
+    const full = report.count >= report.capacity ? ' (the database is full)' : '';
     element('summary').textContent = report.ok
-      ? `${fileName}: ${count}${report.count >= report.capacity ? ' (the database is full)' : ''}.`
+      ? `${fileName}: ${count}${full}${warningCount(report)}.`
       : `${fileName}: no database was made.`;
-    showTable(report.rows, `Cities read from ${fileName}, as the database stores them`);
+    showTable(report.rows, `Cities read from ${fileName}, by line, as the database stores them`);
     finishRun(report.ok ? 'converted' : 'failed');
     return report;
   }
 
   function listBytes(bytes, fileName) {
-    const { report, file } = callCore('list', bytes, fileName, 'bytes');
+    const { report, file } = callCore('list', bytes, fileName, element('charset').value);
     const stem = fileName.replace(/\.pdb$/i, '');
     listing = report.ok ? { name: `${stem}.txt`, bytes: file } : null;
     setDownload(element('download-listing'), listing, 'the listing');
     showMessages(report.messages);
     element('summary').textContent = report.ok
-      ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}.`
+      ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}${warningCount(report)}.`
       : `${fileName} was refused.`;
     showTable(report.rows, `Cities stored in ${fileName}`);
     finishRun(report.ok ? 'listed' : 'refused');
@@ -192,7 +221,7 @@
   // What the user gave: {kind: 'list' | 'database', name, read()}, run now or
   // once the core has loaded.
   function run(job) {
-    if (job.kind === 'list') lastList = job;
+    lastJob = job;
     if (core === null) {
       pending = job;
       return;
@@ -239,7 +268,7 @@
   });
   element('list-text').addEventListener('input', () => run(pastedJob()));
   element('charset').addEventListener('change', () => {
-    if (lastList !== null) run(lastList);
+    if (lastJob !== null) run(lastJob);
   });
   element('base-name').addEventListener('input', () => {
     if (database !== null) {

@@ -79,13 +79,10 @@ int listDatabase(const Options& options) {
   list.reserve(contents.cities.size() * 50);
   std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
-    std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);
-    if (city.bytesAfterLabel) lost.push_back("bytes after its label's terminating zero are not listed");
-    if (city.bytesAfterName) lost.push_back("bytes after its name's terminating zero are not listed");
-    for (const std::string& what : lost) {
-      warnListedClosely(databaseName, city.recordIndex + 1, shownName(city.name), what);
-    }
-    if (++listed == CityTable::kCapacity + 1) warnNotKept(databaseName, city.recordIndex + 1, shownName(city.name));
+    const std::vector<std::string> lost =
+        appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);
+    const std::vector<std::string> warnings = listingWarnings(city, lost, ++listed);
+    if (!warnings.empty()) printListingWarnings(databaseName, city.recordIndex + 1, shownName(city.name), warnings);
   }
   return printAndFinish(list);
 }

@@ -142,17 +142,28 @@ int printAndFinish(std::string_view text) {
   return finish(Outcome::kDone);
 }
 
-void warnListedClosely(const std::string& databaseName, std::size_t record, const std::string& name,
-                       const std::string& what) {
-  std::fprintf(stderr, "Warning: %s: record %zu (%s): %s; it is listed as closely as a list line allows.\n",
-               databaseName.c_str(), record, name.c_str(), what.c_str());
+std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
+                                         std::size_t listed) {
+  std::vector<std::string> warnings;
+  const auto listedClosely = [&warnings](const std::string& what) {
+    warnings.push_back(what + "; it is listed as closely as a list line allows.");
+  };
+  for (const std::string& what : lost) listedClosely(what);
+  if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");
+  if (city.bytesAfterName) listedClosely("bytes after its name's terminating zero are not listed");
+  if (listed == CityTable::kCapacity + 1) {
+    warnings.push_back(
+        "records after the 512th are not kept by a conversion; it and the ones after it are listed all the same.");
+  }
+  return warnings;
 }
 
-void warnNotKept(const std::string& databaseName, std::size_t record, const std::string& name) {
-  std::fprintf(stderr,
-               "Warning: %s: record %zu (%s): records after the 512th are not kept by a conversion; "
-               "it and the ones after it are listed all the same.\n",
-               databaseName.c_str(), record, name.c_str());
+void printListingWarnings(const std::string& databaseName, std::size_t record, const std::string& name,
+                          const std::vector<std::string>& warnings) {
+  for (const std::string& text : warnings) {
+    std::fprintf(stderr, "Warning: %s: record %zu (%s): %s\n", databaseName.c_str(), record, name.c_str(),
+                 text.c_str());
+  }
 }
 
 namespace {

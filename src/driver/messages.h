@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/list_findings.h"
+#include "pdb/database_reader.h"
 
 namespace zelvorn {
 
@@ -46,12 +48,19 @@ std::string messageText(Outcome outcome, const std::string& fileName = {}, const
 // exit status.
 int printAndFinish(std::string_view text);
 
-// Warnings of --list about record `record` (counted from 1) of the database
-// `databaseName`, shown as `name`: its list line cannot carry `what`; or it
-// and the records after it are more than a conversion keeps.
-void warnListedClosely(const std::string& databaseName, std::size_t record, const std::string& name,
-                       const std::string& what);
-void warnNotKept(const std::string& databaseName, std::size_t record, const std::string& name);
+// The warnings of --list about `city`, the `listed`th record it lists
+// (counted from 1), whose list line cannot carry `lost` (appendListLine's
+// phrases): the text of each, without the place in front. They say what the
+// line cannot carry and, for the 513th record, that it and the records after
+// it are more than a conversion keeps.
+std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
+                                         std::size_t listed);
+
+// Prints each of `warnings` about record `record` (counted from 1) of the
+// database `databaseName`, shown as `name`, on standard error:
+// "Warning: <database>: record <n> (<name>): <text>".
+void printListingWarnings(const std::string& databaseName, std::size_t record, const std::string& name,
+                          const std::vector<std::string>& warnings);
 
 // The text of the warning about `finding`, without the place in front.
 std::string warningText(const ListFinding& finding);

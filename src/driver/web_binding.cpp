@@ -8,26 +8,42 @@
 //
 //   {"command": "convert" | "list",
 //    "ok": true | false,                 // false: the file could not be made
-//    "charset": "bytes",                 // the character set the names are in
+//    "charset": "bytes" | "palm-latin" | "shift-jis",  // as --charset names them
 //    "count": N, "capacity": 512,        // cities read against the table's size
 //    "rows": [{"record": 1,              // listing only: its place in the database
-//              "name": "...", "minutes": -210, "label": "...",
-//              "warnings": ["..."]}],   // what is odd about this row
+//              "line": 12,               // converting only: the list's line
+//              "name": "...",
+//              "hours": "+5:30",         // converting only: the hours as written
+//              "minutes": -210, "label": "...",
+//              "warnings": ["..."]}],    // the program's warnings about this row
 //    "messages": [{"severity": "error" | "warning", "text": "..."}]}
 //
-// Names and labels go out as the bytes they are; the page decodes the report
-// as UTF-8, which shows a UTF-8 list as it was written.
+// Converting gives a row for each city, in the table's order, and the
+// warnings about a line beside the first city read from it; a line that has
+// warnings but no city (the 513th city, a line that starts with a NUL) gets a
+// row of its own with "line" and "warnings" only. The warnings' texts are the
+// program's, without the "<list>:<line>: warning: " in front; the listing's
+// are those after "Warning: <database>: record <n> (<name>): ".
+//
+// Names and labels go out in UTF-8: with a character set, converted back from
+// the set's bytes as --list --charset prints them; with "bytes", as the bytes
+// they are, which the page decodes as UTF-8 and so shows a UTF-8 list as it
+// was written.
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "charset/charset.h"
 #include "common/city_table.h"
 #include "driver/messages.h"
 #include "input/city_list_reader.h"
@@ -81,18 +97,37 @@ class Report {
     appendJsonString(head_, charset);
   }
 
-  void addRow(const std::size_t* record, std::string_view name, std::int16_t minutes, std::string_view label,
-              const std::vector<std::string>& warnings) {
+  // One row of the table; a member left empty is not in the report.
+  struct Row {
+    std::optional<std::size_t> record;
+    std::optional<std::size_t> line;
+    bool isCity = true;
+    std::string name;
+    std::optional<std::string_view> hours;
+    std::int16_t minutes = 0;
+    std::string label;
+    std::vector<std::string> warnings;
+  };
+
+  void addRow(const Row& row) {
     rows_ += rows_.empty() ? "{" : ",{";
-    if (record != nullptr) rows_ += "\"record\":" + std::to_string(*record) + ",";
-    rows_ += "\"name\":";
-    appendJsonString(rows_, name);
-    rows_ += ",\"minutes\":" + std::to_string(minutes) + ",\"label\":";
-    appendJsonString(rows_, label);
-    rows_ += ",\"warnings\":[";
-    for (std::size_t i = 0; i < warnings.size(); ++i) {
+    if (row.record) rows_ += "\"record\":" + std::to_string(*row.record) + ",";
+    if (row.line) rows_ += "\"line\":" + std::to_string(*row.line) + ",";
+    if (row.isCity) {
+      rows_ += "\"name\":";
+      appendJsonString(rows_, row.name);
+      if (row.hours) {
+        rows_ += ",\"hours\":";
+        appendJsonString(rows_, *row.hours);
+      }
+      rows_ += ",\"minutes\":" + std::to_string(row.minutes) + ",\"label\":";
+      appendJsonString(rows_, row.label);
+      rows_ += ',';
+    }
+    rows_ += "\"warnings\":[";
+    for (std::size_t i = 0; i < row.warnings.size(); ++i) {
       if (i > 0) rows_ += ',';
-      appendJsonString(rows_, warnings[i]);
+      appendJsonString(rows_, row.warnings[i]);
     }
     rows_ += "]}";
   }
@@ -139,13 +174,14 @@ extern "C" {
 
 // Reads the list in `bytes`, whose file is `listName`, and makes the
 // database the program would write from it. `charset` names the handheld's
-// character set; only "bytes", the names as they are, is known so far.
+// character set as --charset does.
 EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
                                         const char* charset) {
   Report result("convert", charset);
   outputFile.clear();
   table = CityTable{};
-  if (std::string_view(charset) != "bytes") {
+  const std::optional<Charset> set = charsetNamed(charset);
+  if (!set) {
     result.addMessage("error", "Error: unknown character set " + std::string(charset) + "!");
     return result.finish(false, 0);
   }
@@ -155,16 +191,37 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
     return result.finish(false, 0);
   }
-  if (readCityList(list.get(), table) != ReadStatus::kOk) {
+  ListFindings findings;
+  CitySources sources;
+  if (readCityList(list.get(), table, findings, ReadingOptions{.charset = *set, .sources = &sources}) !=
+      ReadStatus::kOk) {
     result.addMessage("error", messageText(Outcome::kReadFailed, listName));
     return result.finish(false, 0);
   }
 
+  // The cities' rows in the table's order, and each finding beside the first
+  // row of its line, or in a row of its own, which goes in among the cities
+  // by its line.
+  std::vector<Report::Row> rows;
+  std::map<std::size_t, std::size_t> rowOfLine;
   for (std::int32_t i = 0; i < table.count; ++i) {
     const CityRecord& city = table.slots[i];
-    result.addRow(nullptr, std::string_view(city.cityName.data(), fieldLength(city.cityName)), city.offsetMinutes,
-                  std::string_view(city.label.data(), fieldLength(city.label)), {});
+    const CitySource& source = sources[static_cast<std::size_t>(i)];
+    rowOfLine.try_emplace(source.line, rows.size());
+    rows.push_back({.line = source.line,
+                    .name = decodeField(std::string_view(city.cityName.data(), fieldLength(city.cityName)), *set).utf8,
+                    .hours = source.hours,
+                    .minutes = city.offsetMinutes,
+                    .label = decodeField(std::string_view(city.label.data(), fieldLength(city.label)), *set).utf8});
   }
+  for (const ListFinding& finding : findings) {
+    const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
+    if (added) rows.push_back({.line = finding.line, .isCity = false});
+    rows[at->second].warnings.push_back(warningText(finding));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
+  for (const Report::Row& row : rows) result.addRow(row);
   outputFile = buildDatabase(table, "Cities");
   return result.finish(true, static_cast<std::size_t>(table.count));
 }
@@ -172,9 +229,16 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
 // Reads the database in `bytes`, whose file is `databaseName`, and makes the
 // listing the program's --list would print. Give it at most one byte more
 // than zelvornDatabaseSizeLimit(), as a larger file is refused unread.
-EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size, const char* databaseName) {
-  Report result("list", "bytes");
+// `charset` is the database's character set, as for zelvornConvert.
+EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size, const char* databaseName,
+                                     const char* charset) {
+  Report result("list", charset);
   outputFile.clear();
+  const std::optional<Charset> set = charsetNamed(charset);
+  if (!set) {
+    result.addMessage("error", "Error: unknown character set " + std::string(charset) + "!");
+    return result.finish(false, 0);
+  }
   if (size > kMaxDatabaseSize) {
     result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, "it is larger than 64 MiB"));
     return result.finish(false, 0);
@@ -186,10 +250,14 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
   }
 
   std::string list;
+  std::size_t listed = 0;
   for (const StoredCity& city : contents.cities) {
-    const std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name);
-    const std::size_t record = city.recordIndex + 1;
-    result.addRow(&record, city.name, city.offsetMinutes, city.label, lost);
+    const std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name, *set);
+    result.addRow({.record = city.recordIndex + 1,
+                   .name = decodeField(city.name, *set).utf8,
+                   .minutes = city.offsetMinutes,
+                   .label = decodeField(city.label, *set).utf8,
+                   .warnings = listingWarnings(city, lost, ++listed)});
   }
   outputFile.assign(list.begin(), list.end());
   return result.finish(true, contents.cities.size());

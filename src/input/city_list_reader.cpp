@@ -296,15 +296,22 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
   return rest;
 }
 
+[[gnu::noinline, gnu::cold]] void addSource(CitySources& sources, std::size_t line, std::string_view hours) {
+  sources.push_back({line, std::string(hours)});
+}
+
 }  // namespace
 
 // The one reading loop, which hands each piece to the inspector once it is
 // stored. There is one loop, not one with and one without findings, because
 // a list without findings costs little more than the table, and a loop with
-// a single caller gets its helpers inlined.
+// a single caller gets its helpers inlined (a second copy of it for the
+// sources slowed both). The sources are added out of line, as the program
+// never asks for them.
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options) {
   const Charset charset = options.charset;
   const bool converts = charset != Charset::kBytes;
+  CitySources* const sources = options.sources;
   ListInspector inspector(charset);
   PieceScanner scanner(list);
   EncodedField convertedName;
@@ -331,6 +338,7 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
     const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
     const std::string_view hours = fields.next();
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    if (sources != nullptr) [[unlikely]] addSource(*sources, scanner.line(), hours);
     const std::string_view label = fields.next();
     const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
     inspector.inspect({.line = scanner.line(),

@@ -1,7 +1,10 @@
 #ifndef ZELVORN_INPUT_CITY_LIST_READER_H
 #define ZELVORN_INPUT_CITY_LIST_READER_H
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "charset/charset.h"
 #include "common/city_table.h"
@@ -47,11 +50,25 @@ namespace zelvorn {
 // between whole characters of the set. A UTF-8 byte order mark at the start
 // of the list is dropped. The findings then say which characters were
 // replaced and where the bytes were no UTF-8.
+//
+// Given `sources` in `options`, it also gives for each city it stores, in
+// the table's order, the line it was read from and its hours as the list
+// writes them, for showing the list as it was read (the page). Without them
+// it does no more than before.
 enum class ReadStatus { kOk, kReadFailed };
+
+struct CitySource {
+  std::size_t line = 0;
+  // The hours field as read, empty where the line has none.
+  std::string hours = {};
+};
+using CitySources = std::vector<CitySource>;
 
 struct ReadingOptions {
   // The character set of the database's text.
   Charset charset = Charset::kBytes;
+  // Where to give each stored city's line and hours, or null.
+  CitySources* sources = nullptr;
 };
 
 ReadStatus readCityList(std::FILE* list, CityTable& table);

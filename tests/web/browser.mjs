@@ -164,12 +164,18 @@ function runProgram(script, name, input) {
   }
 }
 
-// The database the program writes from the list `listBytes`, given the
-// options `options` (words without spaces) before the base name.
+// What the program does with the list `listBytes` in a file named `name`,
+// given the options `options` (words without spaces) before the base name:
+// {database, stderr}, its warnings being part of a run that succeeds.
+export function nativeConversion(listBytes, { name = 'list.txt', options = [] } = {}) {
+  const run = runProgram(`"$2" ${options.join(' ')} "$(basename "$1" .txt)"`, name, listBytes);
+  if (run.status !== 0 || run.database === null) throw new Error(`the program failed: ${run.stderr}`);
+  return { database: run.database, stderr: run.stderr };
+}
+
+// The database the program writes from the list `listBytes`.
 export function nativeDatabase(listBytes, options = []) {
-  const run = runProgram(`"$2" ${options.join(' ')} list`, 'list.txt', listBytes);
-  if (run.status !== 0 || run.stderr !== '') throw new Error(`the program failed: ${run.stderr}`);
-  return run.database;
+  return nativeConversion(listBytes, { options }).database;
 }
 
 // The program's --list of `databaseBytes` in a file named `name`, as

@@ -3,7 +3,8 @@
 // makes is caught as a download and compared with what the program itself
 // writes from the same bytes.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -13,6 +14,7 @@ import {
   catchDownloads,
   launchBrowser,
   missingTools,
+  nativeConversion,
   nativeDatabase,
   nativeListing,
   servePage,
@@ -27,7 +29,11 @@ const databases = readdirSync(databaseCorpus).sort().map((name) => join(database
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
 // The program's options for each character set the page offers.
-const charsetOptions = { bytes: [] };
+const charsetOptions = {
+  bytes: [],
+  'palm-latin': ['--charset', 'palm-latin'],
+  'shift-jis': ['--charset', 'shift-jis'],
+};
 
 const skip = missingTools();
 const pageErrors = [];
@@ -49,6 +55,11 @@ async function afterRun(page, action) {
     headings: [...document.querySelectorAll('#cities [role="columnheader"]')].map((cell) => cell.textContent),
     rows: [...document.querySelectorAll('#cities .body [role="row"]')].map((row) =>
       [...row.children].map((cell) => cell.textContent)),
+    // Each row's warnings, one text each, and whether it is a line without a city.
+    rowWarnings: [...document.querySelectorAll('#cities .body [role="row"]')].map((row) =>
+      [...row.querySelectorAll('p')].map((paragraph) => paragraph.textContent)),
+    noteRows: [...document.querySelectorAll('#cities .body [role="row"]')].map((row) =>
+      row.classList.contains('note')),
     databaseButton: document.getElementById('download-database').disabled,
     listingButton: document.getElementById('download-listing').disabled,
   }));
@@ -56,6 +67,14 @@ async function afterRun(page, action) {
 
 function numRecords(database) {
   return database.readUInt16BE(76);
+}
+
+// The warnings the page shows beside each line, as the program prints them
+// for the list `listName`: "<list>:<line>: warning: <text>", one a line.
+function shownWarnings(shown, listName) {
+  const line = shown.headings.indexOf('Line');
+  return shown.rows.flatMap((row, i) =>
+    shown.rowWarnings[i].map((text) => `${listName}:${row[line]}: warning: ${text}\n`)).join('');
 }
 
 // Drops `bytes` on the page as a file named `name`, as a file manager would.
@@ -111,14 +130,17 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     for (const charset of charsets) assert.ok(charset in charsetOptions, `no program options for ${charset}`);
     for (const [charset, list] of charsets.flatMap((charset) => lists.map((list) => [charset, list]))) {
       const bytes = readFileSync(list);
-      const expected = nativeDatabase(bytes, charsetOptions[charset]);
+      const native = nativeConversion(bytes, { name: basename(list), options: charsetOptions[charset] });
+      const expected = native.database;
       await inNewTab(browser, server.url, async (page, download) => {
         await page.select('#charset', charset);
         const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
         assert.equal(shown.state, 'converted', `${list}: ${shown.summary}`);
         assert.deepEqual(shown.messages, [], list);
-        assert.equal(shown.rows.length, numRecords(expected), list);
+        assert.equal(shown.noteRows.filter((note) => !note).length, numRecords(expected), list);
         assert.match(shown.summary, new RegExp(`: ${numRecords(expected)} of 512 cities`), list);
+        // The program's warnings, each beside its line.
+        assert.equal(shownWarnings(shown, basename(list)), native.stderr, list);
 
         const file = await download(() => page.click('#download-database'));
         assert.equal(file.name, basename(list).replace(/\.txt$/, '.pdb'), list);
@@ -129,13 +151,17 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
 
   test('shows the cities of the example as the database stores them', async () => {
     const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(example));
-    assert.deepEqual(shown.headings, ['Name', 'Minutes stored', 'UTC offset', 'Label']);
+    assert.deepEqual(shown.headings, ['Line', 'Name', 'Hours as written', 'Minutes stored', 'UTC offset', 'Label']);
+    assert.equal(shown.summary, 'world.txt: 41 of 512 cities.');
     // The listing of the program's own database gives each row's name, hours and label.
     const listing = nativeListing(nativeDatabase(readFileSync(example)), 'world.pdb').stdout.toString();
     const expected = listing.trimEnd().split('\n').map((line) => line.split('\t'));
+    const written = readFileSync(example, 'utf8').split('\n');
     assert.equal(shown.rows.length, expected.length);
-    shown.rows.forEach(([name, minutes, offset, label], i) => {
+    shown.rows.forEach(([line, name, writtenHours, minutes, offset, label], i) => {
       const [listedName, hours, listedLabel = ''] = expected[i];
+      assert.equal(written[Number(line) - 1].split('\t')[0], name, `line ${line}`);
+      assert.equal(writtenHours, written[Number(line) - 1].split('\t')[1], `line ${line}`);
       assert.equal(name, listedName);
       assert.equal(Number(minutes), Math.round(Number(hours) * 60), `${name}: ${hours} hours`);
       assert.equal(offset.replace('\u2212', '-').replace(/^\+/, ''),
@@ -160,7 +186,53 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     const file = await download(() => page.click('#download-database'));
     assert.equal(file.name, 'pasted.pdb');
     assert.ok(file.bytes.equals(nativeDatabase(Buffer.from(text))));
-    assert.deepEqual(shown.rows.at(-1).slice(0, 2), ['Auckland', '720']);
+    assert.deepEqual(shown.rows.at(-1).slice(0, 4), ['2', 'Auckland', '12', '720']);
+  });
+
+  test('shows the program\'s warnings about odd hours beside their lines, and lines without a city', async () => {
+    const long = `${'A'.repeat(1100)}\t1\tLONG\n`;
+    const text = `Delhi\t+5:30\tIN\n\nKathmandu\t5.75\tNP\nLondon\t\tGMT\n${long}Oslo\t1\tNO\n`;
+    const native = nativeConversion(Buffer.from(text), { name: 'odd.txt' });
+    const file = join(mkdtempSync(join(tmpdir(), 'zelvorn-odd-')), 'odd.txt');
+    writeFileSync(file, text);
+    const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(file));
+    assert.equal(shown.state, 'converted');
+    assert.equal(shownWarnings(shown, 'odd.txt'), native.stderr);
+    assert.deepEqual(shown.headings,
+      ['Line', 'Name', 'Hours as written', 'Minutes stored', 'UTC offset', 'Label', 'Warnings']);
+    // Line, name, hours as written, minutes, label: the blank line 2 has no
+    // row, and the long line's second piece is a city of line 5 too, whose
+    // warnings stand beside the line's first row.
+    assert.deepEqual(shown.rows.map(([line, name, hours, minutes, , label]) => [line, name, hours, minutes, label]), [
+      ['1', 'Delhi', '+5:30', '-31416', 'IN'],
+      ['3', 'Kathmandu', '5.75', '300', 'NP'],
+      ['4', 'London', 'GMT', '26488', ''],
+      ['5', 'A'.repeat(31), '', '0', ''],
+      ['5', 'A'.repeat(31), '1', '60', 'LONG'],
+      ['6', 'Oslo', '1', '60', 'NO'],
+    ]);
+    assert.deepEqual(shown.rowWarnings[0],
+      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)']);
+    assert.deepEqual(shown.rowWarnings[1], ['hours "5.75" have a fraction other than .0 or .5; stored as 300 minutes ' +
+      '(UTC+5), as the list holds whole and half hours only']);
+    assert.match(shown.rowWarnings[2][0], /^hours "GMT" is not a number of hours; .*two tabs in a row count as one/);
+    assert.ok(shown.rowWarnings[3].some((warning) => warning.startsWith('the line is longer than 1023 characters')));
+    assert.deepEqual(shown.rowWarnings[5], []);
+    assert.match(shown.summary, /^odd\.txt: 6 of 512 cities, \d+ warnings\.$/);
+  });
+
+  test('counts a full list against the 512 limit and shows where reading stopped', async () => {
+    const text = Array.from({ length: 520 }, (_, i) => `C${i + 1}\t1\tL\n`).join('');
+    const native = nativeConversion(Buffer.from(text), { name: 'full.txt' });
+    const file = join(mkdtempSync(join(tmpdir(), 'zelvorn-full-')), 'full.txt');
+    writeFileSync(file, text);
+    const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(file));
+    assert.equal(shown.summary, 'full.txt: 512 of 512 cities (the database is full), 1 warning.');
+    assert.equal(shownWarnings(shown, 'full.txt'), native.stderr);
+    assert.equal(shown.rows.length, 513);
+    assert.deepEqual(shown.noteRows.indexOf(true), 512);
+    assert.deepEqual(shown.rows[512].slice(0, 2), ['513', 'no city']);
+    assert.match(shown.rowWarnings[512][0], /^the list has more than 512 cities; reading stopped here/);
   });
 
   test('lists each database as the program does, or refuses it with the program\'s reason', async () => {
@@ -174,11 +246,17 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           const file = await download(() => page.click('#download-listing'));
           assert.equal(file.name, name.replace(/\.pdb$/, '.txt'));
           assert.ok(file.bytes.equals(native.stdout), `${name}: the page's listing differs from the program's`);
-          // Each record the program warns about carries its warning in its row.
-          const warnedRecords = new Set([...native.stderr.matchAll(/: record (\d+) /g)].map((match) => match[1]));
-          const column = shown.headings.indexOf('Warnings');
-          const warnedRows = column < 0 ? [] : shown.rows.filter((row) => row[column] !== '');
-          assert.equal(warnedRows.length, warnedRecords.size, name);
+          // Each of the program's warnings, "Warning: <database>: record <n>
+          // (<name>): <text>", stands in its record's row, in the same order.
+          const record = shown.headings.indexOf('Record');
+          const expectedWarnings = native.stderr.split('\n').filter((line) => line !== '');
+          const shownWarnings = shown.rows.flatMap((row, i) =>
+            shown.rowWarnings[i].map((text) => ({ record: row[record], text })));
+          assert.equal(shownWarnings.length, expectedWarnings.length, name);
+          shownWarnings.forEach(({ record, text }, i) => {
+            assert.ok(expectedWarnings[i].startsWith(`Warning: ${name}: record ${record} (`), `${name}: ${text}`);
+            assert.ok(expectedWarnings[i].endsWith(`): ${text}`), `${name}: ${expectedWarnings[i]} against ${text}`);
+          });
         } else {
           assert.equal(shown.state, 'refused', name);
           assert.deepEqual(shown.messages, [{ severity: 'error', text: native.stderr.trimEnd() }], name);
