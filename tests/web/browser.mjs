@@ -178,8 +178,8 @@ export function nativeDatabase(listBytes, options = []) {
   return nativeConversion(listBytes, { options }).database;
 }
 
-// The program's --list of `databaseBytes` in a file named `name`, as
-// {status, stdout, stderr}.
-export function nativeListing(databaseBytes, name) {
-  return runProgram('"$2" --list "$1"', name, databaseBytes);
+// The program's --list of `databaseBytes` in a file named `name`, given the
+// options `options` (words without spaces), as {status, stdout, stderr}.
+export function nativeListing(databaseBytes, name, options = []) {
+  return runProgram(`"$2" --list ${options.join(' ')} "$1"`, name, databaseBytes);
 }

@@ -24,7 +24,9 @@ import {
 const example = join(sourceDir, 'examples', 'world.txt');
 const listCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'list_to_database');
 const databaseCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'database_listing');
-const lists = [example, ...readdirSync(listCorpus).sort().map((name) => join(listCorpus, name))];
+// Real city names in UTF-8, for the character sets.
+const utf8Cities = join(sourceDir, 'tests', 'web', 'world_utf8.txt');
+const lists = [example, utf8Cities, ...readdirSync(listCorpus).sort().map((name) => join(listCorpus, name))];
 const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
@@ -263,6 +265,32 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         }
       });
     }
+  });
+
+  test('lists a database in its character set as the program does, names shown as written', async () => {
+    for (const charset of ['palm-latin', 'shift-jis']) {
+      const database = nativeDatabase(readFileSync(utf8Cities), charsetOptions[charset]);
+      const native = nativeListing(database, 'world_utf8.pdb', charsetOptions[charset]);
+      assert.equal(native.status, 0);
+      const file = join(mkdtempSync(join(tmpdir(), 'zelvorn-charset-')), 'world_utf8.pdb');
+      writeFileSync(file, database);
+      await inNewTab(browser, server.url, async (page, download) => {
+        await page.select('#charset', charset);
+        const shown = await afterRun(page, async () => (await page.$('#database-file')).uploadFile(file));
+        assert.equal(shown.state, 'listed', `${charset}: ${shown.summary}`);
+        const name = shown.headings.indexOf('Name');
+        const listedNames = native.stdout.toString('utf8').split('\n').filter((line) => line !== '')
+          .map((line) => line.split('\t')[0]);
+        assert.deepEqual(shown.rows.map((row) => row[name]), listedNames, charset);
+        const listing = await download(() => page.click('#download-listing'));
+        assert.ok(listing.bytes.equals(native.stdout), `${charset}: the page's listing differs from the program's`);
+      });
+    }
+    // Zürich and the ó of Łódź are in Palm Latin; Ł and ź are not, and are stored as their nearest letters.
+    const latin = nativeListing(nativeDatabase(readFileSync(utf8Cities), charsetOptions['palm-latin']), 'w.pdb',
+      charsetOptions['palm-latin']).stdout.toString('utf8');
+    assert.match(latin, /^Zürich\t1\tZRH\n/);
+    assert.match(latin, /\nLódz\t1\tLCJ\n/);
   });
 
   test('refuses a damaged database dropped on the page, saying why', async () => {
