@@ -229,7 +229,7 @@
     job.read().then((bytes) => {
       if (job.kind === 'database') listBytes(bytes, job.name);
       else convertBytes(bytes, job.name);
-    }).catch((error) => showError(`Error: unable to read ${job.name}! (${error.message})`));
+    }).catch((error) => showError(`Error: unable to read ${job.name} (${error.message})!`));
   }
 
   // A file's kind is its input's, or for a dropped file its extension's.

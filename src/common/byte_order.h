@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace zelvorn {
 
@@ -16,13 +15,6 @@ inline std::uint8_t* putBigEndian(std::uint8_t* at, std::uint32_t value, int wid
     *at++ = static_cast<std::uint8_t>(value >> shift);
   }
   return at;
-}
-
-// Appends the low `width` bytes of `value` to `out`, most significant first.
-inline void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {
-  const std::size_t held = out.size();
-  out.resize(held + static_cast<std::size_t>(width));
-  putBigEndian(out.data() + held, value, width);
 }
 
 // The `width` bytes of `bytes` from `offset` on, read most significant

@@ -14,6 +14,21 @@
 #include "driver/driver.h"
 #include "driver/windows_text.h"
 
+namespace {
+
+// The console's own output code page, put back however the run ends.
+UINT consolePage = 0;
+
+// Ctrl-C, Ctrl-Break or a closed console end the program by the system's
+// default handler, after the database's own handler has removed its
+// temporary file; the console gets its code page back first.
+BOOL WINAPI restoreConsolePage(DWORD) {
+  if (consolePage != 0) SetConsoleOutputCP(consolePage);
+  return FALSE;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(zelvorn::narrow(argv[i]));
@@ -27,8 +42,11 @@ int wmain(int argc, wchar_t** argv) {
   // when its output code page is UTF-8; the user's own is put back after.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const UINT consolePage = GetConsoleOutputCP();
-  if (consolePage != 0) SetConsoleOutputCP(CP_UTF8);
+  consolePage = GetConsoleOutputCP();
+  if (consolePage != 0) {
+    SetConsoleCtrlHandler(restoreConsolePage, TRUE);
+    SetConsoleOutputCP(CP_UTF8);
+  }
 
   const int status = zelvorn::runZelvorn(argc, pointers.data());
 

@@ -102,7 +102,7 @@ std::string randomName() {
     static unsigned counter = 0;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 16) ^
+    std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 16) ^
                           (++counter * 2654435761u);
     for (unsigned char& byte : bytes) {
       byte = static_cast<unsigned char>(mixed);
