@@ -51,11 +51,26 @@ class PieceScanner {
  private:
   bool refill();
   void skipBlankLines();
-  // Where the next `c` lies in the block at or after `from`, or end_.
-  std::size_t find(unsigned char c, std::size_t from) const {
-    const void* const found = std::memchr(block_.data() + from, c, end_ - from);
-    return found == nullptr ? end_ : static_cast<const unsigned char*>(found) - block_.data();
-  }
+
+  // Where one byte next lies in the block, at or after the place it was
+  // asked from, or the block's end. It is looked for when a piece first
+  // needs it and again only once a piece has passed it, so that most
+  // pieces need one search, for their line feed, and a block of blank lines
+  // none.
+  struct NextByte {
+    unsigned char byte;
+    bool known = false;
+    std::size_t at = 0;
+
+    std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
+      if (!known || at < pos) {
+        const void* const found = std::memchr(block.data() + pos, byte, block.size() - pos);
+        at = found == nullptr ? block.size() : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - block.data());
+        known = true;
+      }
+      return at;
+    }
+  };
   // Rare, and kept out of next() so that next() stays small enough to inline.
   [[gnu::noinline]] bool textFollows();
   [[gnu::noinline]] std::string_view assemble();
@@ -65,12 +80,9 @@ class PieceScanner {
   std::array<char, kMaxPieceLength> assembled_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  // Where the next carriage return, 0x1A and NUL lie in the block, or end_:
-  // each is looked for once per block and again only once it is passed, so
-  // that most pieces need one search, for their line feed.
-  std::size_t nextCarriageReturn_ = 0;
-  std::size_t nextEndOfText_ = 0;
-  std::size_t nextNul_ = 0;
+  NextByte nextCarriageReturn_{'\r'};
+  NextByte nextEndOfText_{kEndOfText};
+  NextByte nextNul_{'\0'};
   bool ended_ = false;
   // A read that failed only while looking past a 0x1A, after the list ended.
   bool lateFailure_ = false;
@@ -91,9 +103,7 @@ bool PieceScanner::refill() {
     ended_ = true;
     return false;
   }
-  nextCarriageReturn_ = find('\r', 0);
-  nextEndOfText_ = find(kEndOfText, 0);
-  nextNul_ = find('\0', 0);
+  nextCarriageReturn_.known = nextEndOfText_.known = nextNul_.known = false;
   return true;
 }
 
@@ -193,9 +203,6 @@ std::string_view PieceScanner::next() {
   } while (pos_ == end_);
   pieceLine_ = lineFeeds_ + 1;
   pieceHoldsCarriageReturn_ = false;
-  if (nextCarriageReturn_ < pos_) nextCarriageReturn_ = find('\r', pos_);
-  if (nextEndOfText_ < pos_) nextEndOfText_ = find(kEndOfText, pos_);
-  if (nextNul_ < pos_) nextNul_ = find('\0', pos_);
 
   // A piece ends at its line feed or after kMaxPieceLength characters. When
   // that end lies within the block and no carriage return or 0x1A comes
@@ -205,9 +212,9 @@ std::string_view PieceScanner::next() {
   const void* const lineFeed = std::memchr(start, '\n', window);
   const std::size_t length = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : window;
   const std::size_t pieceEnd = pos_ + length;
-  if ((lineFeed != nullptr || window == kMaxPieceLength) && nextCarriageReturn_ >= pieceEnd &&
-      nextEndOfText_ >= pieceEnd) {
-    pieceMayHoldNul_ = nextNul_ < pieceEnd;
+  if ((lineFeed != nullptr || window == kMaxPieceLength) && nextCarriageReturn_.from(block_, pos_) >= pieceEnd &&
+      nextEndOfText_.from(block_, pos_) >= pieceEnd) {
+    pieceMayHoldNul_ = nextNul_.from(block_, pos_) < pieceEnd;
     pos_ = pieceEnd;
     if (lineFeed != nullptr) ++lineFeeds_;
     return {start, length};
