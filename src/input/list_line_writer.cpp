@@ -2,21 +2,46 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/city_table.h"
 
 namespace zelvorn {
 namespace {
 
-// Appends the hours as the list writes them, for a number of half hours.
+// Appends the hours as the list writes them, for a number of half hours,
+// between the tabs that part them from the name and the label: one append
+// for the three.
 void appendHours(std::string& list, int halfHours) {
   const int magnitude = std::abs(halfHours);
-  if (halfHours < 0) list += '-';
-  char digits[12];
-  const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude / 2).ptr;
-  list.append(digits, static_cast<std::size_t>(end - digits));
-  if (magnitude % 2 != 0) list += ".5";
+  char text[24];
+  char* at = text;
+  *at++ = '\t';
+  if (halfHours < 0) *at++ = '-';
+  at = std::to_chars(at, text + sizeof text, magnitude / 2).ptr;
+  if (magnitude % 2 != 0) *at++ = '.', *at++ = '5';
+  *at++ = '\t';
+  list.append(text, static_cast<std::size_t>(at - text));
+}
+
+// Whether any byte of `field` lies below 0x1B, eight bytes at a time: a
+// byte below n sets the top bit of its lane in (word - n per lane) & ~word.
+bool hasControlByte(std::string_view field) {
+  constexpr std::uint64_t kLanes = 0x0101010101010101u;
+  const auto below = [](std::uint64_t word) { return ((word - kLanes * 0x1B) & ~word & (kLanes * 0x80)) != 0; };
+  const std::size_t size = field.size();
+  if (size < 8) {
+    return std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x1B; });
+  }
+  std::uint64_t word;
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
+    std::memcpy(&word, field.data() + at, 8);
+    if (below(word)) return true;
+  }
+  std::memcpy(&word, field.data() + size - 8, 8);
+  return below(word);
 }
 
 // Appends a field, with the bytes that the list cannot hold inside one
@@ -24,10 +49,7 @@ void appendHours(std::string& list, int halfHours) {
 // list. Returns false if it had any.
 bool appendField(std::string& list, std::string_view field) {
   // All four lie below 0x1B, where few bytes of a field do.
-  const auto unlisted = [](char c) {
-    return static_cast<unsigned char>(c) <= 0x1A && (c == '\t' || c == '\n' || c == '\x1a' || c == '\0');
-  };
-  if (std::none_of(field.begin(), field.end(), unlisted)) {
+  if (!hasControlByte(field)) {
     list.append(field);
     return true;
   }
@@ -109,13 +131,11 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   // The nearest half hour, halves away from zero, in whole numbers.
   const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
   const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
-  list += '\t';
   appendHours(list, halfHours);
   if (halfHours * 30 != offsetMinutes) {
     lost.push_back("its offset of " + std::to_string(offsetMinutes) + " minutes is not a whole or half hour");
   }
 
-  list += '\t';
   if (!appendField(list, keptLabel)) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
   if (listedLabel.unknownBytes) lost.push_back("its label holds" + noMeaning());
   if (listedLabel.storedElsewhere) lost.push_back("its label holds" + elsewhere());
