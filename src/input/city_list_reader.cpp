@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -115,26 +116,31 @@ bool PieceScanner::refill() {
 // else, and a carriage return whose line feed is still unread, is left to
 // the piece-by-piece path.
 
-// Whether the Bytes bytes at `at` are copies of the 16-byte `pattern`.
+// Whether the Bytes bytes at `at` are copies of the 16-byte `pattern`. The
+// compares are written out as one expression, not looped: GCC does not
+// unroll such a loop, and the loop's own steps then cost twice the compares.
 template <std::size_t Bytes>
 bool repeats(const unsigned char* at, const unsigned char* pattern) {
 #ifdef __SSE2__
   const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
-  __m128i same = _mm_set1_epi8(-1);
-  for (std::size_t i = 0; i < Bytes; i += 16) {
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), want));
-  }
-  return _mm_movemask_epi8(same) == 0xFFFF;
+  const auto same = [&](std::size_t offset) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset)), want);
+  };
+  // GCC and Clang give vector types the & operator.
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return _mm_movemask_epi8((same(16 * I) & ...)) == 0xFFFF;
+  }(std::make_index_sequence<Bytes / 16>{});
 #else
   std::uint64_t want;
   std::memcpy(&want, pattern, 8);
-  std::uint64_t differ = 0;
-  for (std::size_t i = 0; i < Bytes; i += 8) {
+  const auto differ = [&](std::size_t offset) {
     std::uint64_t word;
-    std::memcpy(&word, at + i, 8);
-    differ |= word ^ want;
-  }
-  return differ == 0;
+    std::memcpy(&word, at + offset, 8);
+    return word ^ want;
+  };
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (differ(8 * I) | ...) == 0;
+  }(std::make_index_sequence<Bytes / 8>{});
 #endif
 }
 
