@@ -65,8 +65,9 @@ class PieceScanner {
 
     std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
       if (!known || at < pos) {
-        const void* const found = std::memchr(block.data() + pos, byte, block.size() - pos);
-        at = found == nullptr ? block.size() : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - block.data());
+        const auto* const found =
+            static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
+        at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
         known = true;
       }
       return at;

@@ -88,10 +88,9 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
   // order of the record list, as a written one does, is in that order
   // already and needs neither a copy nor a sort.
   const auto before = [](const Start& a, const Start& b) { return a.offset < b.offset; };
+  const auto notAfter = [](const Start& a, const Start& b) { return a.offset >= b.offset; };
   const bool inFileOrder =
-      starts.empty() && std::adjacent_find(recordStarts.begin(), recordStarts.end(), [](const Start& a, const Start& b) {
-                          return a.offset >= b.offset;
-                        }) == recordStarts.end();
+      starts.empty() && std::adjacent_find(recordStarts.begin(), recordStarts.end(), notAfter) == recordStarts.end();
   if (!inFileOrder) {
     starts.reserve(starts.size() + recordStarts.size());
     starts.insert(starts.end(), recordStarts.begin(), recordStarts.end());
