@@ -8,7 +8,9 @@
  *     and reads its first 64 KiB in one read, looks at the database it
  *     replaces (its type, owner, mode, links, whether the user may write it,
  *     and its access ACL), creates a temporary file beside it under a random
- *     name, sets the handlers that remove it on a signal, checks its owner,
+ *     name and sets the handlers that remove it on a signal, with the
+ *     signals held back in between so that none can leave it behind,
+ *     checks its owner,
  *     drops an ACL it took from the folder, gives it the older database's
  *     mode, writes what it read, flushes it to disk, renames it into place
  *     and flushes the folder.
@@ -56,6 +58,11 @@ static int convert(const char* list, const char* database) {
     getxattr(database, "system.posix_acl_access", NULL, 0);
   }
 
+  sigset_t caught, previous;
+  sigemptyset(&caught);
+  const int signals[] = {SIGHUP, SIGINT, SIGTERM};
+  for (int i = 0; i < 3; ++i) sigaddset(&caught, signals[i]);
+  sigprocmask(SIG_BLOCK, &caught, &previous);
   unsigned char random[6];
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) return 3;
   const char* slash = strrchr(database, '/');
@@ -67,8 +74,8 @@ static int convert(const char* list, const char* database) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = removeTemporary;
-  const int signals[] = {SIGHUP, SIGINT, SIGTERM};
   for (int i = 0; i < 3; ++i) sigaction(signals[i], &action, NULL);
+  sigprocmask(SIG_SETMASK, &previous, NULL);
 
   struct stat made;
   if (fstat(out, &made) != 0) return 3;

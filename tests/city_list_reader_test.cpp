@@ -173,6 +173,26 @@ TEST(ReadCityList, LineEndsAreKeptWhereTheReaderRefills) {
   }
 }
 
+TEST(ReadCityList, FindsCarriageReturnsNulsAnd0x1AInEveryBlock) {
+  // Where these bytes lie is looked up once and remembered: the first block
+  // has none, so what is remembered of it must not hold in the next one,
+  // which has all three, each some lines after the last.
+  std::string list = "Oslo\t1\tO\nBern\t3\tB\n";
+  list += std::string(64 * 1024 - list.size(), '\n');
+  list += "Rome\t2\tR\nPa\0ris\t3\tP\nRiga\t1\nLi\rma\t4\tL\nNuuk\t-2\nEnd\t5\x1a" "After\t6\n"s;
+  const CityTable table = readList(list);
+  ASSERT_EQ(table.count, 8);
+  expectCity(table, 0, "Oslo", 60, "O");
+  expectCity(table, 1, "Bern", 180, "B");
+  expectCity(table, 2, "Rome", 120, "R");
+  expectCity(table, 3, "Pa", 0, "");
+  expectCity(table, 4, "Riga", 60, "");
+  expectCity(table, 5, "Li\rma", 240, "L");
+  expectCity(table, 6, "Nuuk", -120, "");
+  // The 0x1A ends the list, the text before it still a line.
+  expectCity(table, 7, "End", 300, "");
+}
+
 TEST(ReadCityList, KeepsTheFirst512Cities) {
   std::string list;
   for (int i = 0; i < 600; ++i) list += "City " + std::to_string(i) + "\t1\tL" + std::to_string(i) + "\n\n";

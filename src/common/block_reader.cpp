@@ -14,8 +14,8 @@ namespace zelvorn {
 // at the file before its first read and a read that finds the end.
 std::size_t BlockReader::readFromDescriptor() {
   std::size_t filled = 0;
-  while (filled < block_.size()) {
-    const ssize_t got = ::read(descriptor_, block_.data() + filled, block_.size() - filled);
+  while (filled < kBlockSize) {
+    const ssize_t got = ::read(descriptor_, block_.get() + filled, kBlockSize - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -53,17 +53,17 @@ std::span<const unsigned char> BlockReader::next() {
       length_ = static_cast<std::uint64_t>(info.st_size);
     }
   }
-  if (descriptor_ >= 0) return std::span<const unsigned char>(block_.data(), readFromDescriptor());
+  if (descriptor_ >= 0) return std::span<const unsigned char>(block_.get(), readFromDescriptor());
 #endif
   errno = 0;
-  const std::size_t read = std::fread(block_.data(), 1, block_.size(), stream_);
+  const std::size_t read = std::fread(block_.get(), 1, kBlockSize, stream_);
   // A stream that failed once is not read on, even where a retry would
   // give more: what follows a lost block is no part of a whole file.
   if (std::ferror(stream_) != 0) {
     failed_ = true;
     error_ = errno;
   }
-  return std::span<const unsigned char>(block_.data(), read);
+  return std::span<const unsigned char>(block_.get(), read);
 }
 
 }  // namespace zelvorn

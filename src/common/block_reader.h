@@ -1,10 +1,10 @@
 #ifndef ZELVORN_COMMON_BLOCK_READER_H
 #define ZELVORN_COMMON_BLOCK_READER_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 
 // Systems with file descriptors behind their streams; not Windows, nor the
@@ -49,7 +49,10 @@ class BlockReader {
 
  private:
   std::FILE* stream_;
-  std::array<unsigned char, kBlockSize> block_;
+  // On the heap and not cleared: a short file touches only the pages it is
+  // read into, and once the reader is gone, what the run allocates next (a
+  // database) gets those pages back, already mapped, instead of fresh ones.
+  std::unique_ptr<unsigned char[]> block_{new unsigned char[kBlockSize]};
   bool failed_ = false;
   int error_ = 0;
   bool ended_ = false;

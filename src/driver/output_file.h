@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zelvorn {
 
@@ -39,6 +40,9 @@ class OutputFile {
 
   // Writes `bytes` after what was written before.
   Status write(std::span<const std::uint8_t> bytes);
+  // The same, taking the buffer over where the system's file allows, so that
+  // a file written in one piece is not copied on its way.
+  Status write(std::vector<std::uint8_t>&& bytes);
 
   // Makes sure every byte arrived and puts the file in place.
   Status commit();

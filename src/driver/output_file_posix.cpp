@@ -428,6 +428,14 @@ OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
   return Status::kOk;
 }
 
+OutputFile::Status OutputFile::write(std::vector<std::uint8_t>&& bytes) {
+  State& s = *state_;
+  if (s.mode == State::Mode::kClosed || !s.pending.empty()) return write(std::span<const std::uint8_t>(bytes));
+  // A database is some pages long: a copy would touch as many fresh ones.
+  s.pending = std::move(bytes);
+  return Status::kOk;
+}
+
 OutputFile::Status OutputFile::commit() {
   State& s = *state_;
   switch (s.mode) {

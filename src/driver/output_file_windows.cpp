@@ -345,6 +345,10 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   return s.openInPlace();
 }
 
+OutputFile::Status OutputFile::write(std::vector<std::uint8_t>&& bytes) {
+  return write(std::span<const std::uint8_t>(bytes));
+}
+
 OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
   State& s = *state_;
   switch (s.mode) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -40,6 +41,9 @@ class PieceScanner {
   std::size_t line() const { return pieceLine_; }
   // Whether a carriage return stayed in the last piece.
   bool pieceHoldsCarriageReturn() const { return pieceHoldsCarriageReturn_; }
+  // Whether the last piece may hold a NUL: false only where it is known to
+  // hold none.
+  bool pieceMayHoldNul() const { return pieceMayHoldNul_; }
   // Whether a byte 0x1A ended the list with text behind it, and on which
   // line. Looking for that text changes nothing that is read.
   bool textAfterEnd() const { return textAfterEnd_; }
@@ -48,6 +52,27 @@ class PieceScanner {
  private:
   bool refill();
   void skipBlankLines();
+
+  // Where one byte next lies in the block, at or after the place it was
+  // asked from, or the block's end. It is looked for when a piece first
+  // needs it and again only once a piece has passed it, so that most
+  // pieces need one search, for their line feed, and a block of blank lines
+  // none.
+  struct NextByte {
+    unsigned char byte;
+    bool known = false;
+    std::size_t at = 0;
+
+    std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
+      if (!known || at < pos) {
+        const auto* const found =
+            static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
+        at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
+        known = true;
+      }
+      return at;
+    }
+  };
   // Rare, and kept out of next() so that next() stays small enough to inline.
   [[gnu::noinline]] bool textFollows();
   [[gnu::noinline]] std::string_view assemble();
@@ -57,12 +82,16 @@ class PieceScanner {
   std::array<char, kMaxPieceLength> assembled_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  NextByte nextCarriageReturn_{'\r'};
+  NextByte nextEndOfText_{kEndOfText};
+  NextByte nextNul_{'\0'};
   bool ended_ = false;
   // A read that failed only while looking past a 0x1A, after the list ended.
   bool lateFailure_ = false;
   std::size_t lineFeeds_ = 0;
   std::size_t pieceLine_ = 0;
   bool pieceHoldsCarriageReturn_ = false;
+  bool pieceMayHoldNul_ = true;
   bool textAfterEnd_ = false;
   std::size_t endLine_ = 0;
 };
@@ -76,6 +105,7 @@ bool PieceScanner::refill() {
     ended_ = true;
     return false;
   }
+  nextCarriageReturn_.known = nextEndOfText_.known = nextNul_.known = false;
   return true;
 }
 
@@ -87,31 +117,38 @@ bool PieceScanner::refill() {
 // else, and a carriage return whose line feed is still unread, is left to
 // the piece-by-piece path.
 
-// Whether the Bytes bytes at `at` are copies of the 16-byte `pattern`.
+// Whether the Bytes bytes at `at` are copies of the 16-byte `pattern`. The
+// compares are written out as one expression, not looped: GCC does not
+// unroll such a loop, and the loop's own steps then cost twice the compares.
 template <std::size_t Bytes>
 bool repeats(const unsigned char* at, const unsigned char* pattern) {
 #ifdef __SSE2__
   const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
-  __m128i same = _mm_set1_epi8(-1);
-  for (std::size_t i = 0; i < Bytes; i += 16) {
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), want));
-  }
-  return _mm_movemask_epi8(same) == 0xFFFF;
+  const auto same = [&](std::size_t offset) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset)), want);
+  };
+  // GCC and Clang give vector types the & operator.
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return _mm_movemask_epi8((same(16 * I) & ...)) == 0xFFFF;
+  }(std::make_index_sequence<Bytes / 16>{});
 #else
   std::uint64_t want;
   std::memcpy(&want, pattern, 8);
-  std::uint64_t differ = 0;
-  for (std::size_t i = 0; i < Bytes; i += 8) {
+  const auto differ = [&](std::size_t offset) {
     std::uint64_t word;
-    std::memcpy(&word, at + i, 8);
-    differ |= word ^ want;
-  }
-  return differ == 0;
+    std::memcpy(&word, at + offset, 8);
+    return word ^ want;
+  };
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (differ(8 * I) | ...) == 0;
+  }(std::make_index_sequence<Bytes / 8>{});
 #endif
 }
 
 // How many bytes from `at`, in steps of 32, are copies of `pattern`.
 std::size_t repeatedLength(const unsigned char* at, std::size_t left, const unsigned char* pattern) {
+  // Most calls come at a city's line, where the first byte already differs.
+  if (left == 0 || *at != pattern[0]) return 0;
   const unsigned char* const from = at;
   while (left >= 128 && repeats<128>(at, pattern)) at += 128, left -= 128;
   while (left >= 32 && repeats<32>(at, pattern)) at += 32, left -= 32;
@@ -124,6 +161,7 @@ void PieceScanner::skipBlankLines() {
   static constexpr unsigned char kCrLfs[16] = {'\r', '\n', '\r', '\n', '\r', '\n', '\r', '\n',
                                                '\r', '\n', '\r', '\n', '\r', '\n', '\r', '\n'};
   const unsigned char* const block = block_.data();
+  if (block[pos_] != '\n' && block[pos_] != '\r') return;
   // The line feeds passed are counted from how far each loop went.
   std::size_t at = pos_;
   std::size_t passed = 0;
@@ -180,12 +218,15 @@ std::string_view PieceScanner::next() {
   const std::size_t window = std::min(kMaxPieceLength, end_ - pos_);
   const void* const lineFeed = std::memchr(start, '\n', window);
   const std::size_t length = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : window;
-  if ((lineFeed != nullptr || window == kMaxPieceLength) && std::memchr(start, '\r', length) == nullptr &&
-      std::memchr(start, kEndOfText, length) == nullptr) {
-    pos_ += length;
+  const std::size_t pieceEnd = pos_ + length;
+  if ((lineFeed != nullptr || window == kMaxPieceLength) && nextCarriageReturn_.from(block_, pos_) >= pieceEnd &&
+      nextEndOfText_.from(block_, pos_) >= pieceEnd) {
+    pieceMayHoldNul_ = nextNul_.from(block_, pos_) < pieceEnd;
+    pos_ = pieceEnd;
     if (lineFeed != nullptr) ++lineFeeds_;
     return {start, length};
   }
+  pieceMayHoldNul_ = true;
   return assemble();
 }
 
@@ -247,7 +288,8 @@ std::string_view PieceScanner::assemble() {
 // Hands out the fields of one piece in order, up to its first NUL.
 class FieldSplitter {
  public:
-  explicit FieldSplitter(std::string_view piece) : rest_(piece.substr(0, piece.find('\0'))), split_(rest_.size()) {
+  FieldSplitter(std::string_view piece, bool mayHoldNul)
+      : rest_(mayHoldNul ? piece.substr(0, piece.find('\0')) : piece), split_(rest_.size()) {
     // A piece holds a line feed only as its last byte, where it ends the
     // last field; past it, tabs are the only separators.
     if (rest_.ends_with('\n')) rest_.remove_suffix(1);
@@ -277,14 +319,19 @@ class FieldSplitter {
 // the slot holds. Without a character set the text goes in byte for byte,
 // cut to the slot; with one, it is converted into the set, and `converted`
 // keeps what the conversion replaced for the findings.
+//
+// The slot is still all zeros, as every unused slot of a table is, so the
+// text only needs copying: its terminator and fill are already there.
 template <std::size_t N>
 std::size_t storeText(std::array<char, N>& slot, std::string_view text, Charset charset, EncodedField& converted) {
-  if (charset == Charset::kBytes) {
-    copyField(slot, text);
-    return std::min(text.size(), N - 1);
-  }
+  const auto put = [&slot](std::string_view bytes) {
+    const std::size_t kept = std::min(bytes.size(), N - 1);
+    std::memcpy(slot.data(), bytes.data(), kept);
+    return kept;
+  };
+  if (charset == Charset::kBytes) return put(text);
   encodeField(text, charset, N - 1, converted);
-  copyField(slot, converted.bytes);
+  put(converted.bytes);
   return converted.readSize;
 }
 
@@ -322,7 +369,7 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
     // A UTF-8 list may start with a byte order mark, which is no text.
     if (converts && firstPiece && scanner.line() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     firstPiece = false;
-    FieldSplitter fields(text);
+    FieldSplitter fields(text, scanner.pieceMayHoldNul());
     const std::string_view name = fields.next();
     if (name.empty()) {
       inspector.inspect({.line = scanner.line(), .text = text, .afterNul = afterNul(text, fields.splitLength())});
@@ -333,8 +380,8 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
       break;
     }
 
+    // Unused slots are all zeros (see CityTable), so nothing needs clearing.
     CityRecord& city = table.slots[table.count++];
-    city = CityRecord{};
     const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
     const std::string_view hours = fields.next();
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);

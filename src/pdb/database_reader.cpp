@@ -14,9 +14,11 @@ std::string recordName(std::size_t index) { return "record " + std::to_string(in
 
 // Where something starts in the file, and which record it is (or none, for
 // an info block).
+// Offsets are 4 bytes in the file and records are counted in 2, so that
+// 32 bits hold both and a start takes 12 bytes.
 struct Start {
-  std::size_t offset;
-  std::size_t record;
+  std::uint32_t offset;
+  std::uint32_t record;
   bool isRecord;
 };
 
@@ -45,7 +47,7 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& r
     if (offset < listEnd || offset > file.size()) {
       return std::string("its ") + block.name + " block lies outside the file";
     }
-    infoBlockStarts.push_back({offset, 0, false});
+    infoBlockStarts.push_back({static_cast<std::uint32_t>(offset), 0, false});
   }
   recordStarts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -54,7 +56,7 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& r
     const std::size_t offset = readBigEndian(file, entry, 4);
     if (offset >= file.size()) return recordName(i) + " starts outside the file";
     if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
-    recordStarts.push_back({offset, i, true});
+    recordStarts.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(i), true});
   }
   return {};
 }
@@ -81,26 +83,38 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
   if (!contents.problem.empty()) return contents;
 
   // Each record ends where the next thing in the file starts, and nothing
-  // may start where a record does.
-  starts.reserve(starts.size() + recordStarts.size());
-  starts.insert(starts.end(), recordStarts.begin(), recordStarts.end());
-  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset < b.offset; });
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-    const Start& a = starts[i];
-    const Start& b = starts[i + 1];
-    if (a.offset != b.offset || !(a.isRecord || b.isRecord)) continue;
-    contents.problem = overlapProblem(a, b);
-    return contents;
+  // may start where a record does. The starts are put in file order; a
+  // database without info blocks whose records follow each other in the
+  // order of the record list, as a written one does, is in that order
+  // already and needs neither a copy nor a sort.
+  const auto before = [](const Start& a, const Start& b) { return a.offset < b.offset; };
+  const auto notAfter = [](const Start& a, const Start& b) { return a.offset >= b.offset; };
+  const bool inFileOrder =
+      starts.empty() && std::adjacent_find(recordStarts.begin(), recordStarts.end(), notAfter) == recordStarts.end();
+  if (!inFileOrder) {
+    starts.reserve(starts.size() + recordStarts.size());
+    starts.insert(starts.end(), recordStarts.begin(), recordStarts.end());
+    std::sort(starts.begin(), starts.end(), before);
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+      const Start& a = starts[i];
+      const Start& b = starts[i + 1];
+      if (a.offset != b.offset || !(a.isRecord || b.isRecord)) continue;
+      contents.problem = overlapProblem(a, b);
+      return contents;
+    }
   }
-  const auto endOf = [&](const Start& record) {
+  const auto endOf = [&](std::size_t index, const Start& record) -> std::size_t {
+    // In file order, the next start is the next record's.
+    if (inFileOrder) return index + 1 < recordStarts.size() ? recordStarts[index + 1].offset : file.size();
     const auto next = std::upper_bound(starts.begin(), starts.end(), record.offset,
                                        [](std::size_t offset, const Start& start) { return offset < start.offset; });
     return next == starts.end() ? file.size() : next->offset;
   };
 
   contents.cities.reserve(recordStarts.size());
-  for (const Start& record : recordStarts) {
-    const std::span<const std::uint8_t> bytes = file.subspan(record.offset, endOf(record) - record.offset);
+  for (std::size_t index = 0; index < recordStarts.size(); ++index) {
+    const Start& record = recordStarts[index];
+    const std::span<const std::uint8_t> bytes = file.subspan(record.offset, endOf(index, record) - record.offset);
     const void* nul = bytes.size() > kRecordNameOffset
                           ? std::memchr(bytes.data() + kRecordNameOffset, 0, bytes.size() - kRecordNameOffset)
                           : nullptr;
