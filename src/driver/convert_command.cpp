@@ -13,11 +13,6 @@
 namespace zelvorn {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // The base name is used as given: it may hold a directory part, and the
 // extensions are added even where it already ends in one.
 std::string listNameOf(const Options& options) { return options.file + ".txt"; }

@@ -2,7 +2,9 @@
 #define ZELVORN_DRIVER_FILE_SYSTEM_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace zelvorn {
 
@@ -11,6 +13,16 @@ namespace zelvorn {
 // the C library must pass every byte through. Null on failure, with errno
 // set. Each system has its own implementation, in file_system_<system>.cpp.
 std::FILE* openForReading(const std::string& utf8Path);
+
+// Writes all of `text` to standard output, after anything stdio still holds
+// for it, and makes sure it got there. Returns 0, or the error number.
+int writeStandardOutput(std::string_view text);
+
+// An open stream, closed when it goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace zelvorn
 

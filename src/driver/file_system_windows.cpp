@@ -18,4 +18,12 @@ std::FILE* openForReading(const std::string& utf8Path) {
   return _wfopen(path.c_str(), L"rb");
 }
 
+// Through stdio, which main has set to binary mode.
+int writeStandardOutput(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return errno != 0 ? errno : EIO;
+  return 0;
+}
+
 }  // namespace zelvorn

@@ -18,18 +18,9 @@
 namespace zelvorn {
 namespace {
 
-// No real city database comes near this; it keeps a wrong file (a device,
-// a disk image) from being read without end.
-constexpr std::size_t kMaxDatabaseSize = 64 << 20;
-
 // A warning shows no more of a name than this, so that a file made to do so
 // cannot fill the terminal.
 constexpr std::size_t kMaxShownName = 40;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads `file` to its end, but no further than one block past `limit`, so
 // that a file larger than the limit shows as such. A file that fits in one
@@ -68,7 +59,7 @@ int listDatabase(const Options& options) {
     return finishWithReason(Outcome::kReadFailed, databaseName, error);
   }
   if (database.size() > kMaxDatabaseSize) {
-    return finish(Outcome::kNotCityDatabase, databaseName, "it is larger than 64 MiB");
+    return finish(Outcome::kNotCityDatabase, databaseName, kLargerThanMaxDatabaseSize);
   }
 
   const DatabaseContents contents = readDatabase(database);

@@ -6,10 +6,7 @@
 
 #include "charset/charset.h"
 #include "common/utf8.h"
-
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include <unistd.h>
-#endif
+#include "driver/file_system.h"
 
 namespace zelvorn {
 
@@ -119,29 +116,10 @@ std::string messageText(Outcome outcome, const std::string& fileName, const std:
   return text;
 }
 
+std::string unknownCharsetText(const std::string& name) { return "Error: unknown character set " + name + "!"; }
+
 int printAndFinish(std::string_view text) {
-  errno = 0;
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-  // The whole text in one write where the system allows, after anything
-  // stdio still holds: stdio would first look at the output and then write
-  // it in pieces.
-  bool written = std::fflush(stdout) == 0;
-  while (written && !text.empty()) {
-    const ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      written = false;
-    } else {
-      text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-  }
-  if (!written) return finishWithReason(Outcome::kOutputFailed, {}, errno);
-#else
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return finishWithReason(Outcome::kOutputFailed, {}, errno);
-  }
-#endif
+  if (const int error = writeStandardOutput(text); error != 0) return finishWithReason(Outcome::kOutputFailed, {}, error);
   return finish(Outcome::kDone);
 }
 

@@ -44,6 +44,10 @@ int finishWithReason(Outcome outcome, const std::string& fileName, int error);
 // for an outcome without one. For callers that show it elsewhere (the page).
 std::string messageText(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
 
+// The page's refusal of a character set it was given by a name that no set
+// has; the program gives the usage text instead.
+std::string unknownCharsetText(const std::string& name);
+
 // Writes `text` to standard output and makes sure it got there; returns the
 // exit status.
 int printAndFinish(std::string_view text);

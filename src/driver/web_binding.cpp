@@ -45,6 +45,7 @@
 
 #include "charset/charset.h"
 #include "common/city_table.h"
+#include "driver/file_system.h"
 #include "driver/messages.h"
 #include "input/city_list_reader.h"
 #include "input/list_line_writer.h"
@@ -53,14 +54,6 @@
 
 namespace zelvorn {
 namespace {
-
-// The program refuses to list a file larger than this; so does the page.
-constexpr std::size_t kMaxDatabaseSize = 64 << 20;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The last call's report and file. The table is held here too: it is 22 KiB,
 // more than a call's stack should carry.
@@ -182,7 +175,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   table = CityTable{};
   const std::optional<Charset> set = charsetNamed(charset);
   if (!set) {
-    result.addMessage("error", "Error: unknown character set " + std::string(charset) + "!");
+    result.addMessage("error", unknownCharsetText(charset));
     return result.finish(false, 0);
   }
 
@@ -236,11 +229,11 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
   outputFile.clear();
   const std::optional<Charset> set = charsetNamed(charset);
   if (!set) {
-    result.addMessage("error", "Error: unknown character set " + std::string(charset) + "!");
+    result.addMessage("error", unknownCharsetText(charset));
     return result.finish(false, 0);
   }
   if (size > kMaxDatabaseSize) {
-    result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, "it is larger than 64 MiB"));
+    result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, kLargerThanMaxDatabaseSize));
     return result.finish(false, 0);
   }
   const DatabaseContents contents = readDatabase(std::span<const std::uint8_t>(bytes, size));

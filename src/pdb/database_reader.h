@@ -53,6 +53,11 @@ struct DatabaseContents {
 
 DatabaseContents readDatabase(std::span<const std::uint8_t> file);
 
+// No real city database comes near this size; a file larger than it (a
+// device, a disk image) is refused unread, with this reason.
+inline constexpr std::size_t kMaxDatabaseSize = 64 << 20;
+inline constexpr char kLargerThanMaxDatabaseSize[] = "it is larger than 64 MiB";
+
 }  // namespace zelvorn
 
 #endif
