@@ -260,6 +260,18 @@ TEST_F(OptionsTest, ListingNeverSplitsARecordAndSaysWhatItDrops) {
   EXPECT_EQ(again.out, listed.out);
 }
 
+TEST_F(OptionsTest, ARefusedDatabaseShowsNoLinesAndNoWarnings) {
+  // The first record would be listed with a warning, but the last has no
+  // terminating zero, so the whole file is refused before either is shown.
+  std::string unended = record("BRG", "Bergen");
+  unended.pop_back();
+  writeFile(dir_ / "unended.pdb", databaseOf({record(std::string("OSL\0xy", 6), "Oslo"), unended}));
+  const RunResult listed = run("--list unended.pdb");
+  EXPECT_EQ(listed.status, 4);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, "Error: unended.pdb is not a city database: record 2 has no terminating zero!\n");
+}
+
 TEST_F(OptionsTest, ListingWarnsAtTheFirstRecordAConversionDrops) {
   std::vector<std::string> records;
   std::string expected;

@@ -21,6 +21,9 @@ inline std::uint8_t* putBigEndian(std::uint8_t* at, std::uint32_t value, int wid
 // first. The caller makes sure they lie inside `bytes`.
 inline std::uint32_t readBigEndian(std::span<const std::uint8_t> bytes, std::size_t offset, int width) {
   std::uint32_t value = 0;
+  // The width is a constant wherever this is called, and the loop unrolled
+  // is a few instructions: a database's reader makes thousands of reads.
+#pragma GCC unroll 4
   for (int i = 0; i < width; ++i) value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
   return value;
 }

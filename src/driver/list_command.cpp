@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/block_reader.h"
+#include "common/byte_order.h"
 #include "common/city_table.h"
 #include "driver/commands.h"
 #include "driver/file_system.h"
@@ -62,19 +63,19 @@ int listDatabase(const Options& options) {
     return finish(Outcome::kNotCityDatabase, databaseName, kLargerThanMaxDatabaseSize);
   }
 
-  const DatabaseContents contents = readDatabase(database);
-  if (!contents.problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, contents.problem);
-
   std::string list;
-  // A line holds at most 31 + 1 + 6 + 1 + 9 + 2 bytes.
-  list.reserve(contents.cities.size() * 50);
   std::size_t listed = 0;
-  for (const StoredCity& city : contents.cities) {
+  const std::string problem = readDatabase(database, [&](const StoredCity& city) {
+    // The records come once the whole file has passed the reader's checks,
+    // and the header counts them: room for the lines of them all, each at
+    // most 31 + 1 + 6 + 1 + 9 + 2 bytes (without a character set).
+    if (listed == 0) list.reserve(readBigEndian(database, kNumRecordsOffset, 2) * 50);
     const std::vector<std::string> lost =
         appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);
     const std::vector<std::string> warnings = listingWarnings(city, lost, ++listed);
     if (!warnings.empty()) printListingWarnings(databaseName, city.recordIndex + 1, shownName(city.name), warnings);
-  }
+  });
+  if (!problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, problem);
   return printAndFinish(list);
 }
 

@@ -11,19 +11,18 @@
 namespace zelvorn {
 namespace {
 
-// Appends the hours as the list writes them, for a number of half hours,
-// between the tabs that part them from the name and the label: one append
-// for the three.
-void appendHours(std::string& list, int halfHours) {
+// Writes at `at` the hours as the list writes them, for a number of half
+// hours, between the tabs that part them from the name and the label, and
+// returns the end of what it wrote: at most kMostHours bytes.
+constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit minutes
+char* putHours(char* at, int halfHours) {
   const int magnitude = std::abs(halfHours);
-  char text[24];
-  char* at = text;
   *at++ = '\t';
   if (halfHours < 0) *at++ = '-';
-  at = std::to_chars(at, text + sizeof text, magnitude / 2).ptr;
+  at = std::to_chars(at, at + 3, magnitude / 2).ptr;
   if (magnitude % 2 != 0) *at++ = '.', *at++ = '5';
   *at++ = '\t';
-  list.append(text, static_cast<std::size_t>(at - text));
+  return at;
 }
 
 // Whether any byte of `field` lies below 0x1B, eight bytes at a time: a
@@ -44,28 +43,25 @@ bool hasControlByte(std::string_view field) {
   return below(word);
 }
 
-// Appends a field, with the bytes that the list cannot hold inside one
-// replaced: a tab or line feed would split it and a 0x1A would end the
-// list. Returns false if it had any.
-bool appendField(std::string& list, std::string_view field) {
+// Writes a field at `at`, with the bytes that the list cannot hold inside
+// one replaced: a tab or line feed would split it and a 0x1A would end the
+// list. Returns the end of what it wrote, and clears `kept` if the field had
+// any.
+char* putField(char* at, std::string_view field, bool& kept) {
   // All four lie below 0x1B, where few bytes of a field do.
-  if (!hasControlByte(field)) {
-    list.append(field);
-    return true;
-  }
-  bool kept = true;
+  if (!hasControlByte(field)) return std::copy(field.begin(), field.end(), at);
   for (const char c : field) {
     if (c == '\t' || c == '\n') {
-      list += ' ';
+      *at++ = ' ';
       kept = false;
     } else if (c == '\x1a' || c == '\0') {
-      list += '?';
+      *at++ = '?';
       kept = false;
     } else {
-      list += c;
+      *at++ = c;
     }
   }
-  return kept;
+  return at;
 }
 
 // A field of the database as the list shows it: in UTF-8 with a character
@@ -81,10 +77,7 @@ struct ListedText {
   bool storedElsewhere = false;
 };
 
-ListedText listedText(std::string_view stored, std::size_t slotSize, Charset charset, std::string& converted) {
-  if (charset == Charset::kBytes) {
-    return {stored.substr(0, slotSize - 1), stored.size() > slotSize - 1, false, false};
-  }
+ListedText convertedText(std::string_view stored, std::size_t slotSize, Charset charset, std::string& converted) {
   DecodedField decoded = decodeField(stored, charset);
   const EncodedField kept = encodeField(decoded.utf8, charset, slotSize - 1);
   const bool unknownBytes = !decoded.unknown.empty();
@@ -93,10 +86,37 @@ ListedText listedText(std::string_view stored, std::size_t slotSize, Charset cha
           !unknownBytes && kept.bytes != stored.substr(0, kept.bytes.size())};
 }
 
+ListedText listedText(std::string_view stored, std::size_t slotSize, Charset charset, std::string& converted) {
+  if (charset != Charset::kBytes) return convertedText(stored, slotSize, charset, converted);
+  return {stored.substr(0, slotSize - 1), stored.size() > slotSize - 1, false, false};
+}
+
+// The line of a city that a list line carries as it is, byte for byte, as
+// nearly every city's: a name of 1 to 31 bytes and a label of at most 9,
+// neither holding a byte below 0x1B (a tab, line feed, NUL or 0x1A to
+// replace, or a carriage return to guard), and whole or half hours. Appends
+// it in one piece and returns true, or returns false and appends nothing
+// for any other city.
+bool appendPlainLine(std::string& list, std::int16_t offsetMinutes, std::string_view label, std::string_view name) {
+  if (name.empty() || name.size() >= CityRecord::kCityNameSize || label.size() >= CityRecord::kLabelSize ||
+      offsetMinutes % 30 != 0 || hasControlByte(name) || hasControlByte(label)) {
+    return false;
+  }
+  // The name, the hours between their tabs, the label and the line feed.
+  char line[CityRecord::kCityNameSize - 1 + kMostHours + CityRecord::kLabelSize - 1 + 1];
+  char* at = std::copy(name.begin(), name.end(), line);
+  at = putHours(at, offsetMinutes / 30);
+  at = std::copy(label.begin(), label.end(), at);
+  *at++ = '\n';
+  list.append(line, static_cast<std::size_t>(at - line));
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                         std::string_view name, Charset charset) {
+  if (charset == Charset::kBytes && appendPlainLine(list, offsetMinutes, label, name)) return {};
   std::vector<std::string> lost;
 
   // Longer fields are cut to what converting keeps, so that no line comes
@@ -116,12 +136,20 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
            " holds twice, which a conversion stores as their other bytes";
   };
 
+  // The line is written in one piece, into room for the longest it can be:
+  // the fields, a placeholder for an empty name, the hours between their
+  // tabs, a tab behind the label and the line feed.
+  const std::size_t start = list.size();
+  list.resize(start + keptName.size() + 1 + kMostHours + keptLabel.size() + 2);
+  char* at = list.data() + start;
+
+  bool nameKept = true;
   if (name.empty()) {
     // A line cannot start with an empty field; a placeholder keeps the
     // hours and label in their places.
-    list += '?';
+    *at++ = '?';
     lost.push_back("its name is empty");
-  } else if (!appendField(list, keptName)) {
+  } else if (at = putField(at, keptName, nameKept); !nameKept) {
     lost.push_back("its name holds a tab, line feed, NUL or 0x1A byte");
   }
   if (listedName.unknownBytes) lost.push_back("its name holds" + noMeaning());
@@ -131,19 +159,22 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   // The nearest half hour, halves away from zero, in whole numbers.
   const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
   const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
-  appendHours(list, halfHours);
+  at = putHours(at, halfHours);
   if (halfHours * 30 != offsetMinutes) {
     lost.push_back("its offset of " + std::to_string(offsetMinutes) + " minutes is not a whole or half hour");
   }
 
-  if (!appendField(list, keptLabel)) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
+  bool labelKept = true;
+  at = putField(at, keptLabel, labelKept);
+  if (!labelKept) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
   if (listedLabel.unknownBytes) lost.push_back("its label holds" + noMeaning());
   if (listedLabel.storedElsewhere) lost.push_back("its label holds" + elsewhere());
   if (listedLabel.cut) lost.push_back("its label is longer than 9 bytes");
   // A carriage return right before the line feed would be taken as part of
   // the line end; a tab behind the label keeps it in the label.
-  if (!keptLabel.empty() && keptLabel.back() == '\r') list += '\t';
-  list += '\n';
+  if (!keptLabel.empty() && keptLabel.back() == '\r') *at++ = '\t';
+  *at++ = '\n';
+  list.resize(static_cast<std::size_t>(at - list.data()));
   return lost;
 }
 

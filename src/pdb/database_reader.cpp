@@ -12,6 +12,32 @@ constexpr std::uint8_t kDeletedAttribute = 0x80;
 
 std::string recordName(std::size_t index) { return "record " + std::to_string(index + 1); }
 
+// The record list of a file whose header is whole, read where it lies in
+// the file: entry i holds where record i starts (4 bytes) and its
+// attributes (1 byte), whose top bit marks it deleted.
+class RecordList {
+ public:
+  explicit RecordList(std::span<const std::uint8_t> file)
+      : file_(file), count_(readBigEndian(file, kNumRecordsOffset, 2)) {}
+
+  std::size_t count() const { return count_; }
+  // Where the list ends and the rest of the file begins.
+  std::size_t end() const { return entry(count_); }
+  std::size_t startOf(std::size_t index) const { return readBigEndian(file_, entry(index), 4); }
+  // The first record from `index` on that is not deleted, or count() if
+  // there is none. The caller makes sure the list lies inside the file.
+  std::size_t nextLive(std::size_t index) const {
+    while (index < count_ && (file_[entry(index) + 4] & kDeletedAttribute) != 0) ++index;
+    return index;
+  }
+
+ private:
+  static std::size_t entry(std::size_t index) { return kHeaderSize + index * kEntrySize; }
+
+  std::span<const std::uint8_t> file_;
+  std::size_t count_;
+};
+
 // Where something starts in the file, and which record it is (or none, for
 // an info block).
 // Offsets are 4 bytes in the file and records are counted in 2, so that
@@ -22,19 +48,20 @@ struct Start {
   bool isRecord;
 };
 
-// Checks the header and the record list and collects where the live records
-// start, in record-list order, and where the info blocks start. Returns what
-// is wrong with the file, or nothing.
-std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& recordStarts,
-                       std::vector<Start>& infoBlockStarts) {
+// Checks the header and the record list and collects where the info blocks
+// start. Tells whether the file is in file order: without info blocks, and
+// with the live records following each other in the order of the record
+// list, as a written database is. Returns what is wrong with the file, or
+// nothing.
+std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& infoBlockStarts, bool& inFileOrder) {
   if (file.size() < kHeaderSize) return "it is shorter than a database header";
   if (readBigEndian(file, kTypeOffset, 4) != kTypeCity || readBigEndian(file, kCreatorOffset, 4) != kCreatorQrv8) {
     return "its type and creator are not City and Qrv8";
   }
-  const std::size_t count = readBigEndian(file, kNumRecordsOffset, 2);
-  const std::size_t listEnd = kHeaderSize + count * kEntrySize;
+  const RecordList records(file);
+  const std::size_t listEnd = records.end();
   if (listEnd > file.size()) {
-    return "its record list of " + std::to_string(count) + " entries runs past the end of the file";
+    return "its record list of " + std::to_string(records.count()) + " entries runs past the end of the file";
   }
 
   const struct {
@@ -49,15 +76,18 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& r
     }
     infoBlockStarts.push_back({static_cast<std::uint32_t>(offset), 0, false});
   }
-  recordStarts.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t entry = kHeaderSize + i * kEntrySize;
-    if (file[entry + 4] & kDeletedAttribute) continue;
-    const std::size_t offset = readBigEndian(file, entry, 4);
+  // No record starts at 0, inside the header, so the first one always
+  // comes after `previous`.
+  std::size_t previous = 0;
+  bool increasing = true;
+  for (std::size_t i = records.nextLive(0); i < records.count(); i = records.nextLive(i + 1)) {
+    const std::size_t offset = records.startOf(i);
     if (offset >= file.size()) return recordName(i) + " starts outside the file";
     if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
-    recordStarts.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(i), true});
+    increasing = increasing && offset > previous;
+    previous = offset;
   }
+  inFileOrder = infoBlockStarts.empty() && increasing;
   return {};
 }
 
@@ -69,72 +99,117 @@ std::string overlapProblem(const Start& a, const Start& b) {
   return recordName(std::min(a.record, b.record)) + " and " + recordName(std::max(a.record, b.record)) + " overlap";
 }
 
+// For a file out of file order: adds the live records' starts to the info
+// blocks' in `starts` and puts them all in file order. Returns what is wrong
+// if a record starts where something else does, or nothing.
+std::string sortStarts(const RecordList& records, std::vector<Start>& starts) {
+  starts.reserve(starts.size() + records.count());
+  for (std::size_t i = records.nextLive(0); i < records.count(); i = records.nextLive(i + 1)) {
+    starts.push_back({static_cast<std::uint32_t>(records.startOf(i)), static_cast<std::uint32_t>(i), true});
+  }
+  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.offset < b.offset; });
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    const Start& a = starts[i];
+    const Start& b = starts[i + 1];
+    if (a.offset == b.offset && (a.isRecord || b.isRecord)) return overlapProblem(a, b);
+  }
+  return {};
+}
+
 bool anyNonZero(std::span<const std::uint8_t> bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; });
 }
 
+// The name's terminating zero in a record's bytes, or nullptr if it has
+// none (or the record is too short for the offset and the label).
+const std::uint8_t* terminatingZero(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() <= kRecordNameOffset) return nullptr;
+  return static_cast<const std::uint8_t*>(
+      std::memchr(bytes.data() + kRecordNameOffset, 0, bytes.size() - kRecordNameOffset));
+}
+
+// Whether a record's name has its terminating zero. A written record ends
+// with it, which tells at once.
+bool hasTerminatingZero(std::span<const std::uint8_t> bytes) {
+  return bytes.size() > kRecordNameOffset && (bytes.back() == 0 || terminatingZero(bytes) != nullptr);
+}
+
+// Out of file order: where the record that starts at `offset` ends, at the
+// next of the sorted `starts` or at the end of the file.
+std::size_t endAmongStarts(const std::vector<Start>& starts, std::size_t offset, std::size_t fileSize) {
+  const auto after = std::upper_bound(starts.begin(), starts.end(), offset,
+                                      [](std::size_t at, const Start& start) { return at < start.offset; });
+  return after == starts.end() ? fileSize : after->offset;
+}
+
+// Record `index`, whose bytes hold a terminating zero.
+StoredCity storedCity(std::size_t index, std::span<const std::uint8_t> bytes) {
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  const char* nul = reinterpret_cast<const char*>(terminatingZero(bytes));
+  StoredCity city;
+  city.recordIndex = index;
+  city.offsetMinutes = static_cast<std::int16_t>(readBigEndian(bytes, 0, 2));
+  city.label = std::string_view(text + 2, strnlen(text + 2, CityRecord::kLabelSize));
+  city.name = std::string_view(text + kRecordNameOffset, nul - (text + kRecordNameOffset));
+  const std::size_t labelEnd = 2 + city.label.size() + 1;
+  city.bytesAfterLabel = labelEnd < kRecordNameOffset && anyNonZero(bytes.subspan(labelEnd, kRecordNameOffset - labelEnd));
+  const std::size_t nameEnd = kRecordNameOffset + city.name.size() + 1;
+  city.bytesAfterName = anyNonZero(bytes.subspan(nameEnd));
+  return city;
+}
+
+// Calls each(index, bytes) for every live record of a file that passed the
+// checks above, in record-list order, for as long as it returns true, and
+// returns whether it always did. A record reaches to where the next thing
+// in the file starts: in file order, the next live record in the list;
+// otherwise the next of the sorted `starts`.
+template <typename Each>
+bool forEachRecord(std::span<const std::uint8_t> file, bool inFileOrder, const std::vector<Start>& starts,
+                   Each each) {
+  const RecordList records(file);
+  std::size_t index = records.nextLive(0);
+  std::size_t start = index < records.count() ? records.startOf(index) : 0;
+  while (index < records.count()) {
+    const std::size_t next = records.nextLive(index + 1);
+    const std::size_t nextStart = next < records.count() ? records.startOf(next) : file.size();
+    const std::size_t end = inFileOrder ? nextStart : endAmongStarts(starts, start, file.size());
+    if (!each(index, file.subspan(start, end - start))) return false;
+    index = next;
+    start = nextStart;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit) {
+  std::vector<Start> starts;  // the info blocks', and out of file order everything's
+  bool inFileOrder = false;
+  if (std::string problem = readLayout(file, starts, inFileOrder); !problem.empty()) return problem;
+  // Nothing may start where a record does. In file order nothing does, and
+  // the starts need neither gathering nor a sort.
+  if (!inFileOrder) {
+    if (std::string problem = sortStarts(RecordList(file), starts); !problem.empty()) return problem;
+  }
+
+  // Every record is checked before the first is shown, so that a refused
+  // file shows none.
+  std::size_t checked = 0;
+  const auto ended = [&checked](std::size_t index, std::span<const std::uint8_t> bytes) {
+    checked = index;
+    return hasTerminatingZero(bytes);
+  };
+  if (!forEachRecord(file, inFileOrder, starts, ended)) return recordName(checked) + " has no terminating zero";
+  forEachRecord(file, inFileOrder, starts, [&visit](std::size_t index, std::span<const std::uint8_t> bytes) {
+    visit(storedCity(index, bytes));
+    return true;
+  });
+  return {};
+}
 
 DatabaseContents readDatabase(std::span<const std::uint8_t> file) {
   DatabaseContents contents;
-  std::vector<Start> recordStarts;
-  std::vector<Start> starts;  // the info blocks' at first, then everything's
-  contents.problem = readLayout(file, recordStarts, starts);
-  if (!contents.problem.empty()) return contents;
-
-  // Each record ends where the next thing in the file starts, and nothing
-  // may start where a record does. The starts are put in file order; a
-  // database without info blocks whose records follow each other in the
-  // order of the record list, as a written one does, is in that order
-  // already and needs neither a copy nor a sort.
-  const auto before = [](const Start& a, const Start& b) { return a.offset < b.offset; };
-  const auto notAfter = [](const Start& a, const Start& b) { return a.offset >= b.offset; };
-  const bool inFileOrder =
-      starts.empty() && std::adjacent_find(recordStarts.begin(), recordStarts.end(), notAfter) == recordStarts.end();
-  if (!inFileOrder) {
-    starts.reserve(starts.size() + recordStarts.size());
-    starts.insert(starts.end(), recordStarts.begin(), recordStarts.end());
-    std::sort(starts.begin(), starts.end(), before);
-    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-      const Start& a = starts[i];
-      const Start& b = starts[i + 1];
-      if (a.offset != b.offset || !(a.isRecord || b.isRecord)) continue;
-      contents.problem = overlapProblem(a, b);
-      return contents;
-    }
-  }
-  const auto endOf = [&](std::size_t index, const Start& record) -> std::size_t {
-    // In file order, the next start is the next record's.
-    if (inFileOrder) return index + 1 < recordStarts.size() ? recordStarts[index + 1].offset : file.size();
-    const auto next = std::upper_bound(starts.begin(), starts.end(), record.offset,
-                                       [](std::size_t offset, const Start& start) { return offset < start.offset; });
-    return next == starts.end() ? file.size() : next->offset;
-  };
-
-  contents.cities.reserve(recordStarts.size());
-  for (std::size_t index = 0; index < recordStarts.size(); ++index) {
-    const Start& record = recordStarts[index];
-    const std::span<const std::uint8_t> bytes = file.subspan(record.offset, endOf(index, record) - record.offset);
-    const void* nul = bytes.size() > kRecordNameOffset
-                          ? std::memchr(bytes.data() + kRecordNameOffset, 0, bytes.size() - kRecordNameOffset)
-                          : nullptr;
-    if (nul == nullptr) {
-      contents.problem = recordName(record.record) + " has no terminating zero";
-      contents.cities.clear();
-      return contents;
-    }
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    StoredCity city;
-    city.recordIndex = record.record;
-    city.offsetMinutes = static_cast<std::int16_t>(readBigEndian(bytes, 0, 2));
-    city.label = std::string_view(text + 2, strnlen(text + 2, CityRecord::kLabelSize));
-    city.name = std::string_view(text + kRecordNameOffset, static_cast<const char*>(nul) - (text + kRecordNameOffset));
-    const std::size_t labelEnd = 2 + city.label.size() + 1;
-    city.bytesAfterLabel = labelEnd < kRecordNameOffset && anyNonZero(bytes.subspan(labelEnd, kRecordNameOffset - labelEnd));
-    const std::size_t nameEnd = kRecordNameOffset + city.name.size() + 1;
-    city.bytesAfterName = anyNonZero(bytes.subspan(nameEnd));
-    contents.cities.push_back(city);
-  }
+  contents.problem = readDatabase(file, [&contents](const StoredCity& city) { contents.cities.push_back(city); });
   return contents;
 }
 

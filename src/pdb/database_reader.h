@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ struct DatabaseContents {
 };
 
 DatabaseContents readDatabase(std::span<const std::uint8_t> file);
+
+// The same without gathering the records: checks the whole file, and only
+// if nothing is wrong with it calls `visit` with each live record, in
+// record-list order. Returns why the file was refused, or nothing.
+std::string readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit);
 
 // No real city database comes near this size; a file larger than it (a
 // device, a disk image) is refused unread, with this reason.
