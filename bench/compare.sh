@@ -8,8 +8,9 @@
 # command once per round, in a fresh random order, ROUNDS rounds; each
 # ratio is of the medians, and of the minimums in brackets. The yardsticks:
 # - the floor program (bench/floor.c), which makes the system calls that a
-#   careful conversion or listing must make and does nothing else; for a
-#   conversion it writes as many bytes as the program's database holds;
+#   careful conversion or listing must make and does nothing else but put
+#   together as many bytes as the program writes (the database, the
+#   listing's text);
 # - a full list of 512 cities with 31-byte names, and the same list followed
 #   by 256 MiB of further cities, which must never be read;
 # - 256 MiB of blank lines, against wc -l of them;
@@ -53,7 +54,7 @@ commands=(
   -- blank "$program" blank
   -- wc /usr/bin/wc -l blank.txt
   -- list "$program" --list listed.pdb
-  -- floor-list "$floor" list listed.pdb
+  -- floor-list "$floor" list listed.pdb "$("$program" --list listed.pdb | wc -c)"
 )
 case $help in *--quiet*) commands+=(-- quiet "$program" --quiet quiet) ;; esac
 case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin charset) ;; esac

@@ -17,9 +17,11 @@
  *     drops an ACL it took from the folder, gives it the older database's
  *     mode, writes those bytes, flushes it to disk, renames it into place
  *     and flushes the folder.
- *   floor list <database>
- *     learns the database's length, reads it in one read and writes it to
- *     standard output in one write.
+ *   floor list <database> [<length>]
+ *     learns the database's length, reads it in one read, puts together
+ *     <length> bytes from it (by default as many as it read), as a listing
+ *     must put its text together, and writes them to standard output in one
+ *     write.
  *
  * It is built fully static, so that it pays no dynamic loading either.
  */
@@ -43,6 +45,8 @@ static void removeTemporary(int signal) {
   _exit(128 + signal);
 }
 
+static int putTogether(ssize_t read, ssize_t length);
+
 static ssize_t readWhole(const char* name) {
   const int in = open(name, O_RDONLY | O_CLOEXEC);
   struct stat info;
@@ -56,11 +60,7 @@ static int convert(const char* list, const char* database, const char* imageLeng
   const ssize_t length = readWhole(list);
   if (length < 0) return 1;
   const ssize_t written = imageLength == NULL ? length : atol(imageLength);
-  if (written < 0 || (size_t)written > sizeof image) return 2;
-  if (length == 0) memset(image, 0, (size_t)written);
-  for (ssize_t at = 0; length > 0 && at < written; at += length) {
-    memcpy(image + at, buffer, (size_t)(written - at < length ? written - at : length));
-  }
+  if (!putTogether(length, written)) return 2;
 
   struct stat old;
   const int existed = lstat(database, &old) == 0;
@@ -106,17 +106,30 @@ static int convert(const char* list, const char* database, const char* imageLeng
   return 0;
 }
 
-static int list(const char* database) {
+// Puts together `length` bytes in `image` from the `read` bytes in the
+// buffer, over and over. Returns false where they do not fit.
+static int putTogether(ssize_t read, ssize_t length) {
+  if (length < 0 || (size_t)length > sizeof image) return 0;
+  if (read == 0) memset(image, 0, (size_t)length);
+  for (ssize_t at = 0; read > 0 && at < length; at += read) {
+    memcpy(image + at, buffer, (size_t)(length - at < read ? length - at : read));
+  }
+  return 1;
+}
+
+static int list(const char* database, const char* textLength) {
   const ssize_t length = readWhole(database);
   if (length < 0) return 1;
-  return write(1, buffer, (size_t)length) == length ? 0 : 3;
+  const ssize_t written = textLength == NULL ? length : atol(textLength);
+  if (!putTogether(length, written)) return 2;
+  return write(1, image, (size_t)written) == written ? 0 : 3;
 }
 
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "convert") == 0) {
     return convert(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
   }
-  if (argc == 3 && strcmp(argv[1], "list") == 0) return list(argv[2]);
-  fputs("usage: floor convert <list> <database> [<length>] | floor list <database>\n", stderr);
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "list") == 0) return list(argv[2], argc == 4 ? argv[3] : NULL);
+  fputs("usage: floor convert <list> <database> [<length>] | floor list <database> [<length>]\n", stderr);
   return 2;
 }
