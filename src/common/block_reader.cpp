@@ -1,6 +1,7 @@
 #include "common/block_reader.h"
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef ZELVORN_READ_DESCRIPTORS
 #include <sys/stat.h>
@@ -53,7 +54,7 @@ std::span<const unsigned char> BlockReader::next() {
       length_ = static_cast<std::uint64_t>(info.st_size);
     }
   }
-  if (descriptor_ >= 0) return std::span<const unsigned char>(block_.get(), readFromDescriptor());
+  if (descriptor_ >= 0) return padded(readFromDescriptor());
 #endif
   errno = 0;
   const std::size_t read = std::fread(block_.get(), 1, kBlockSize, stream_);
@@ -63,7 +64,12 @@ std::span<const unsigned char> BlockReader::next() {
     failed_ = true;
     error_ = errno;
   }
-  return std::span<const unsigned char>(block_.get(), read);
+  return padded(read);
+}
+
+std::span<const unsigned char> BlockReader::padded(std::size_t filled) {
+  std::memset(block_.get() + filled, 0, kPadding);
+  return std::span<const unsigned char>(block_.get(), filled);
 }
 
 }  // namespace zelvorn

@@ -28,6 +28,9 @@ namespace zelvorn {
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Every block is followed by this many zero bytes, so that a scan may load
+  // whole words up to that far past any byte of it.
+  static constexpr std::size_t kPadding = 64;
 
   explicit BlockReader(std::FILE* stream) : stream_(stream) {}
   BlockReader(const BlockReader&) = delete;
@@ -48,11 +51,14 @@ class BlockReader {
   int error() const { return error_; }
 
  private:
+  // The first `filled` bytes of the block, with its padding cleared.
+  std::span<const unsigned char> padded(std::size_t filled);
+
   std::FILE* stream_;
   // On the heap and not cleared: a short file touches only the pages it is
   // read into, and once the reader is gone, what the run allocates next (a
   // database) gets those pages back, already mapped, instead of fresh ones.
-  std::unique_ptr<unsigned char[]> block_{new unsigned char[kBlockSize]};
+  std::unique_ptr<unsigned char[]> block_{new unsigned char[kBlockSize + kPadding]};
   bool failed_ = false;
   int error_ = 0;
   bool ended_ = false;
