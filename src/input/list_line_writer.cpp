@@ -1,7 +1,6 @@
 #include "input/list_line_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +16,13 @@ namespace {
 constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit minutes
 char* putHours(char* at, int halfHours) {
   const int magnitude = std::abs(halfHours);
+  const int hours = magnitude / 2;
   *at++ = '\t';
   if (halfHours < 0) *at++ = '-';
-  at = std::to_chars(at, at + 3, magnitude / 2).ptr;
+  // At most three digits: 16-bit minutes are at most 546 hours.
+  if (hours >= 100) *at++ = static_cast<char>('0' + hours / 100);
+  if (hours >= 10) *at++ = static_cast<char>('0' + hours / 10 % 10);
+  *at++ = static_cast<char>('0' + hours % 10);
   if (magnitude % 2 != 0) *at++ = '.', *at++ = '5';
   *at++ = '\t';
   return at;
@@ -32,7 +35,15 @@ bool hasControlByte(std::string_view field) {
   const auto below = [](std::uint64_t word) { return ((word - kLanes * 0x1B) & ~word & (kLanes * 0x80)) != 0; };
   const std::size_t size = field.size();
   if (size < 8) {
-    return std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x1B; });
+    // Two words of four that cover the field between them, or its bytes.
+    if (size < 4) {
+      return std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x1B; });
+    }
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, field.data(), 4);
+    std::memcpy(&last, field.data() + size - 4, 4);
+    return below(std::uint64_t{first} << 32 | last);
   }
   std::uint64_t word;
   for (std::size_t at = 0; at + 8 <= size; at += 8) {
