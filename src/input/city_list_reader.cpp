@@ -455,19 +455,23 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
 
     // Unused slots are all zeros (see CityTable), so nothing needs clearing.
     CityRecord& city = table.slots[table.count++];
-    const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
+    // ASCII stands for itself in every character set, so a piece that holds
+    // nothing else is stored byte for byte, as it is without one.
+    const Charset fieldCharset = fields.ascii ? Charset::kBytes : charset;
+    const bool fieldsConverted = fieldCharset != Charset::kBytes;
+    const std::size_t nameKept = storeText(city.cityName, name, fieldCharset, convertedName);
     const std::string_view hours = fields.hours;
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     if (sources != nullptr) [[unlikely]] addSource(*sources, scanner.line(), hours);
     const std::string_view label = fields.label;
-    const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
+    const std::size_t labelKept = storeText(city.label, label, fieldCharset, convertedLabel);
     inspector.inspect({.line = scanner.line(),
                        .text = text,
                        .afterNul = afterNul(text, fields.splitLength),
                        .holdsCarriageReturn = scanner.pieceHoldsCarriageReturn(),
-                       .name = {name, nameKept, converts ? &convertedName : nullptr},
+                       .name = {name, nameKept, fieldsConverted ? &convertedName : nullptr},
                        .hours = hours,
-                       .label = {label, labelKept, converts ? &convertedLabel : nullptr},
+                       .label = {label, labelKept, fieldsConverted ? &convertedLabel : nullptr},
                        .city = &city,
                        .ascii = fields.ascii});
   }
