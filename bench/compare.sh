@@ -8,7 +8,9 @@
 # command once per round, in a fresh random order, ROUNDS rounds; each
 # ratio is of the medians, and of the minimums in brackets. The yardsticks:
 # - the floor program (bench/floor.c), which makes the system calls that a
-#   careful conversion or listing must make and does nothing else;
+#   careful conversion or listing must make and does nothing else but put
+#   together as many bytes as the program writes (the database, the
+#   listing's text);
 # - a full list of 512 cities with 31-byte names, and the same list followed
 #   by 256 MiB of further cities, which must never be read;
 # - 256 MiB of blank lines, against wc -l of them;
@@ -47,12 +49,12 @@ cp full.pdb listed.pdb
 help=$("$program" --help)
 commands=(
   -- zelvorn "$program" full
-  -- floor "$floor" convert floor.txt floor.pdb
+  -- floor "$floor" convert floor.txt floor.pdb "$(stat -c %s full.pdb)"
   -- tail "$program" tail
   -- blank "$program" blank
   -- wc /usr/bin/wc -l blank.txt
   -- list "$program" --list listed.pdb
-  -- floor-list "$floor" list listed.pdb
+  -- floor-list "$floor" list listed.pdb "$("$program" --list listed.pdb | wc -c)"
 )
 case $help in *--quiet*) commands+=(-- quiet "$program" --quiet quiet) ;; esac
 case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin charset) ;; esac
@@ -89,6 +91,6 @@ PY
 
 echo
 echo "hyperfine, absolute figures:"
-hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert floor.txt floor.pdb" \
+hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert floor.txt floor.pdb $(stat -c %s full.pdb)" \
   "$program --list listed.pdb" 2>&1 | grep -E '^(Benchmark|  Time)'
 hyperfine --shell=none --warmup 2 --min-runs 20 "$program blank" "wc -l blank.txt" 2>&1 | grep -E '^(Benchmark|  Time)'

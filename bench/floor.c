@@ -3,26 +3,32 @@
  * own time: the same system calls a careful run must make, with no work on
  * the bytes in between.
  *
- *   floor convert <list> <database>
+ *   floor convert <list> <database> [<length>]
  *     learns the list's length (so that one read is known to reach its end)
- *     and reads its first 64 KiB in one read, looks at the database it
+ *     and reads its first 64 KiB in one read, puts together <length> bytes
+ *     to write (the list's bytes over and over; by default as many as it
+ *     read), as a conversion must put its database together in memory
+ *     before writing it, looks at the database it
  *     replaces (its type, owner, mode, links, whether the user may write it,
  *     and its access ACL), creates a temporary file beside it under a random
  *     name and sets the handlers that remove it on a signal, with the
  *     signals held back in between so that none can leave it behind,
  *     checks its owner,
  *     drops an ACL it took from the folder, gives it the older database's
- *     mode, writes what it read, flushes it to disk, renames it into place
+ *     mode, writes those bytes, flushes it to disk, renames it into place
  *     and flushes the folder.
- *   floor list <database>
- *     learns the database's length, reads it in one read and writes it to
- *     standard output in one write.
+ *   floor list <database> [<length>]
+ *     learns the database's length, reads it in one read, puts together
+ *     <length> bytes from it (by default as many as it read), as a listing
+ *     must put its text together, and writes them to standard output in one
+ *     write.
  *
  * It is built fully static, so that it pays no dynamic loading either.
  */
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -30,6 +36,7 @@
 #include <unistd.h>
 
 static unsigned char buffer[64 * 1024];
+static unsigned char image[64 * 1024];
 
 static char temporary[4096];
 
@@ -37,6 +44,8 @@ static void removeTemporary(int signal) {
   unlink(temporary);
   _exit(128 + signal);
 }
+
+static int putTogether(ssize_t read, ssize_t length);
 
 static ssize_t readWhole(const char* name) {
   const int in = open(name, O_RDONLY | O_CLOEXEC);
@@ -47,9 +56,11 @@ static ssize_t readWhole(const char* name) {
   return length;
 }
 
-static int convert(const char* list, const char* database) {
+static int convert(const char* list, const char* database, const char* imageLength) {
   const ssize_t length = readWhole(list);
   if (length < 0) return 1;
+  const ssize_t written = imageLength == NULL ? length : atol(imageLength);
+  if (!putTogether(length, written)) return 2;
 
   struct stat old;
   const int existed = lstat(database, &old) == 0;
@@ -83,7 +94,7 @@ static int convert(const char* list, const char* database) {
     fremovexattr(out, "system.posix_acl_access");
     if (fchmod(out, old.st_mode & 07777) != 0) return 3;
   }
-  if (write(out, buffer, (size_t)length) != length) return 3;
+  if (write(out, image, (size_t)written) != written) return 3;
   if (fsync(out) != 0 || close(out) != 0) return 3;
   if (rename(temporary, database) != 0) return 3;
 
@@ -95,15 +106,30 @@ static int convert(const char* list, const char* database) {
   return 0;
 }
 
-static int list(const char* database) {
+// Puts together `length` bytes in `image` from the `read` bytes in the
+// buffer, over and over. Returns false where they do not fit.
+static int putTogether(ssize_t read, ssize_t length) {
+  if (length < 0 || (size_t)length > sizeof image) return 0;
+  if (read == 0) memset(image, 0, (size_t)length);
+  for (ssize_t at = 0; read > 0 && at < length; at += read) {
+    memcpy(image + at, buffer, (size_t)(length - at < read ? length - at : read));
+  }
+  return 1;
+}
+
+static int list(const char* database, const char* textLength) {
   const ssize_t length = readWhole(database);
   if (length < 0) return 1;
-  return write(1, buffer, (size_t)length) == length ? 0 : 3;
+  const ssize_t written = textLength == NULL ? length : atol(textLength);
+  if (!putTogether(length, written)) return 2;
+  return write(1, image, (size_t)written) == written ? 0 : 3;
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && strcmp(argv[1], "convert") == 0) return convert(argv[2], argv[3]);
-  if (argc == 3 && strcmp(argv[1], "list") == 0) return list(argv[2]);
-  fputs("usage: floor convert <list> <database> | floor list <database>\n", stderr);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "convert") == 0) {
+    return convert(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
+  }
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "list") == 0) return list(argv[2], argc == 4 ? argv[3] : NULL);
+  fputs("usage: floor convert <list> <database> [<length>] | floor list <database> [<length>]\n", stderr);
   return 2;
 }

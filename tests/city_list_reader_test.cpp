@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/block_reader.h"
 #include "test_support.h"
 
 namespace zelvorn {
@@ -152,24 +153,32 @@ TEST(ReadCityList, LongLinesAreReadInPiecesOf1023) {
   expectCity(table, 1, "Tail", 240, "");
 }
 
+// Where a list longer than a block is split into blocks: after the first,
+// shorter block and after the first full one.
+const std::size_t kBlockEnds[] = {BlockReader::kFirstBlockSize, BlockReader::kFirstBlockSize + BlockReader::kBlockSize};
+
 TEST(ReadCityList, LineEndsAreKeptWhereTheReaderRefills) {
   // The list is read in large blocks; a carriage return and its line feed,
   // or a carriage return and the next line, may fall into different ones.
-  for (std::size_t padding = 65530; padding <= 65540; ++padding) {
-    SCOPED_TRACE("padding " + std::to_string(padding));
-    const std::string blank(padding, '\n');
-    CityTable table = readList(blank + "\r\nOslo\t1\r\n\r\nRome\t2\r\n");
-    ASSERT_EQ(table.count, 2);
-    expectCity(table, 0, "Oslo", 60, "");
-    expectCity(table, 1, "Rome", 120, "");
+  // Blank lines behind the cities make every list longer than a block.
+  const std::string after(BlockReader::kBlockSize, '\n');
+  for (const std::size_t end : kBlockEnds) {
+    for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
+      SCOPED_TRACE("padding " + std::to_string(padding));
+      const std::string blank(padding, '\n');
+      CityTable table = readList(blank + "\r\nOslo\t1\r\n\r\nRome\t2\r\n" + after);
+      ASSERT_EQ(table.count, 2);
+      expectCity(table, 0, "Oslo", 60, "");
+      expectCity(table, 1, "Rome", 120, "");
 
-    table = readList(blank + "X\r" + "Y\t1\n");
-    ASSERT_EQ(table.count, 1);
-    expectCity(table, 0, "X\rY", 60, "");
+      table = readList(blank + "X\r" + "Y\t1\n" + after);
+      ASSERT_EQ(table.count, 1);
+      expectCity(table, 0, "X\rY", 60, "");
 
-    table = readList(blank + "Oslo\t1\r");
-    ASSERT_EQ(table.count, 1);
-    expectCity(table, 0, "Oslo", -1500, "");
+      table = readList(blank + "Oslo\t1\r");
+      ASSERT_EQ(table.count, 1);
+      expectCity(table, 0, "Oslo", -1500, "");
+    }
   }
 }
 
@@ -178,8 +187,11 @@ TEST(ReadCityList, FindsCarriageReturnsNulsAnd0x1AInEveryBlock) {
   // has none, so what is remembered of it must not hold in the next one,
   // which has all three, each some lines after the last.
   std::string list = "Oslo\t1\tO\nBern\t3\tB\n";
-  list += std::string(64 * 1024 - list.size(), '\n');
+  list += std::string(BlockReader::kFirstBlockSize - list.size(), '\n');
   list += "Rome\t2\tR\nPa\0ris\t3\tP\nRiga\t1\nLi\rma\t4\tL\nNuuk\t-2\nEnd\t5\x1a" "After\t6\n"s;
+  // Padding after the 0x1A makes the list longer than a block, so that it is
+  // read in more than one.
+  list += std::string(BlockReader::kBlockSize, '\x1a');
   const CityTable table = readList(list);
   ASSERT_EQ(table.count, 8);
   expectCity(table, 0, "Oslo", 60, "O");

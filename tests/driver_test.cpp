@@ -518,6 +518,30 @@ TEST_F(InjectedFaultTest, SyncsTheDatabaseBeforeTheRenameAndTheFolderAfterIt) {
   EXPECT_EQ(inPlace.find("rename"), std::string::npos) << inPlace;
 }
 
+TEST_F(InjectedFaultTest, ReadsAListInOneReadAndNothingPastTheCitiesItKeeps) {
+  // Lists of 512 cities of 18 KB and, with names cut to their slots, 54 KB,
+  // and the first followed by a megabyte more: each is read with a single
+  // read, of the whole file or of its first block.
+  const auto cities = [](std::size_t nameLength) {
+    std::string list;
+    for (int i = 0; i < 512; ++i) list += std::string(nameLength, 'n') + "\t1\tL\n";
+    return list;
+  };
+  for (const std::string& list :
+       {cities(31), cities(100), cities(31) + std::string(1 << 20, 'x') + "\n"}) {
+    SCOPED_TRACE(list.size());
+    writeFile(dir_ / "x.txt", list);
+    const RunResult result =
+        run("-q x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace -e trace=read -P " +
+                        shellQuote((dir_ / "x.txt").string()) + " ");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string trace = readFile(dir_ / "trace");
+    std::size_t reads = 0;
+    for (std::size_t at = trace.find("read("); at != std::string::npos; at = trace.find("read(", at + 1)) ++reads;
+    EXPECT_EQ(reads, 1u) << trace;
+  }
+}
+
 TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);

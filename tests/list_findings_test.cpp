@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/block_reader.h"
 #include "driver/messages.h"
 #include "input/city_list_reader.h"
 
@@ -233,15 +234,22 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
   const std::string longer = std::string(3000, 'x') + "\n";
   EXPECT_EQ(warningsAbout(longer).size(), 4u) << "one warning for the line, one cut name per piece";
 
-  // Around the ends of the blocks the list is read in.
-  for (std::size_t padding = 65530; padding <= 65540; ++padding) {
-    SCOPED_TRACE("padding " + std::to_string(padding));
-    const std::string blank(padding, '\n');
-    EXPECT_EQ(warningsAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n"),
-              Warnings{std::to_string(padding + 4) +
-                       ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)"});
-    EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(140000, '\n') + "Rome\t2\n"), Warnings{})
-        << "the look past a 0x1A reaches one block further, not to the end of the file";
+  // Around the ends of the blocks a list longer than a block is read in:
+  // after the first, shorter block and after the first full one. Blank lines
+  // behind the cities make the list that long.
+  const std::string after(BlockReader::kBlockSize, '\n');
+  for (const std::size_t end : {BlockReader::kFirstBlockSize, BlockReader::kFirstBlockSize + BlockReader::kBlockSize}) {
+    for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
+      SCOPED_TRACE("padding " + std::to_string(padding));
+      const std::string blank(padding, '\n');
+      EXPECT_EQ(warningsAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n" + after),
+                Warnings{std::to_string(padding + 4) +
+                         ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)"});
+      EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(2 * BlockReader::kBlockSize + 8000, '\n') +
+                              "Rome\t2\n"),
+                Warnings{})
+          << "the look past a 0x1A reaches one block further, not to the end of the file";
+    }
   }
 }
 

@@ -68,6 +68,35 @@ TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
             std::vector<std::string>{"its offset of 345 minutes is not a whole or half hour"});
 }
 
+TEST(AppendListLine, FindsABytePastTheTextAnywhereInAField) {
+  // Every length a name or a label can have, with the byte at every place;
+  // what replaces it, or the byte itself where the line carries it.
+  const struct {
+    char byte;
+    char listed;
+    std::size_t lost;
+  } bytes[] = {{'\t', ' ', 1}, {'\n', ' ', 1}, {'\0', '?', 1}, {'\x1a', '?', 1},
+               {'\r', '\r', 0}, {'\x01', '\x01', 0}, {'\x1b', '\x1b', 0}, {'\xe9', '\xe9', 0}};
+  for (const auto& b : bytes) {
+    for (std::size_t length = 1; length <= 31; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string name(length, 'n');
+        name[at] = b.byte;
+        std::string listed = name;
+        listed[at] = b.listed;
+        std::string list;
+        const std::size_t lost = appendListLine(list, 60, "L", name).size();
+        EXPECT_EQ(list, listed + "\t1\tL\n") << int{b.byte} << " at " << at << " of " << length;
+        EXPECT_EQ(lost, b.lost) << int{b.byte} << " at " << at << " of " << length;
+        if (length > 9 || (b.byte == '\r' && at == length - 1)) continue;
+        list.clear();
+        EXPECT_EQ(appendListLine(list, 60, name, "N").size(), b.lost) << int{b.byte} << " at " << at;
+        EXPECT_EQ(list, "N\t1\t" + listed + "\n") << int{b.byte} << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
 // With a character set the fields are the set's bytes and the line is
 // UTF-8, cut to what converting it with the set keeps.
 TEST(AppendListLine, DecodesTheCharacterSet) {

@@ -1,6 +1,7 @@
 #include "common/block_reader.h"
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef ZELVORN_READ_DESCRIPTORS
 #include <sys/stat.h>
@@ -14,8 +15,8 @@ namespace zelvorn {
 // at the file before its first read and a read that finds the end.
 std::size_t BlockReader::readFromDescriptor() {
   std::size_t filled = 0;
-  while (filled < kBlockSize) {
-    const ssize_t got = ::read(descriptor_, block_.get() + filled, kBlockSize - filled);
+  while (filled < capacity_) {
+    const ssize_t got = ::read(descriptor_, block_.get() + filled, capacity_ - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -53,17 +54,38 @@ std::span<const unsigned char> BlockReader::next() {
       length_ = static_cast<std::uint64_t>(info.st_size);
     }
   }
-  if (descriptor_ >= 0) return std::span<const unsigned char>(block_.get(), readFromDescriptor());
+  prepareBuffer();
+  if (descriptor_ >= 0) return padded(readFromDescriptor());
+#else
+  prepareBuffer();
 #endif
   errno = 0;
-  const std::size_t read = std::fread(block_.get(), 1, kBlockSize, stream_);
+  const std::size_t read = std::fread(block_.get(), 1, capacity_, stream_);
   // A stream that failed once is not read on, even where a retry would
   // give more: what follows a lost block is no part of a whole file.
   if (std::ferror(stream_) != 0) {
     failed_ = true;
     error_ = errno;
   }
-  return std::span<const unsigned char>(block_.get(), read);
+  return padded(read);
+}
+
+void BlockReader::prepareBuffer() {
+  std::size_t size = kBlockSize;
+  if (capacity_ == 0) {
+    size = kFirstBlockSize;
+#ifdef ZELVORN_READ_DESCRIPTORS
+    if (lengthKnown_ && length_ <= kBlockSize) size = static_cast<std::size_t>(length_);
+#endif
+  }
+  if (capacity_ >= size) return;
+  block_.reset(new unsigned char[size + kPadding]);
+  capacity_ = size;
+}
+
+std::span<const unsigned char> BlockReader::padded(std::size_t filled) {
+  std::memset(block_.get() + filled, 0, kPadding);
+  return std::span<const unsigned char>(block_.get(), filled);
 }
 
 }  // namespace zelvorn

@@ -16,8 +16,15 @@
 namespace zelvorn {
 
 // Reads a stream in large blocks, for the list reader and for the listing of
-// a database alike. A block is as long as the stream allows, up to
-// kBlockSize bytes; only the last one of the stream is shorter.
+// a database alike. A block is as long as the stream allows, up to the
+// buffer's size; only the last one of the stream is shorter.
+//
+// The buffer is sized at the first read: a regular file of at most
+// kBlockSize bytes gets one of its own length and is read whole at once;
+// any other stream starts with kFirstBlockSize bytes, and goes on in blocks
+// of kBlockSize once it turns out longer. So a short file takes no more
+// memory than it fills: where the heap has to grow for a buffer, as it does
+// for a full block at the start of a run, that costs more than the read.
 //
 // Where the system has file descriptors (not on Windows, nor on the page,
 // whose streams live in memory), a stream backed by one is read with plain
@@ -28,6 +35,11 @@ namespace zelvorn {
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
+  // A list of 512 cities of usual lines fits in a first block.
+  static constexpr std::size_t kFirstBlockSize = 32 * 1024;
+  // Every block is followed by this many zero bytes, so that a scan may load
+  // whole words up to that far past any byte of it.
+  static constexpr std::size_t kPadding = 64;
 
   explicit BlockReader(std::FILE* stream) : stream_(stream) {}
   BlockReader(const BlockReader&) = delete;
@@ -48,11 +60,17 @@ class BlockReader {
   int error() const { return error_; }
 
  private:
+  // Makes the buffer ready for the next block.
+  void prepareBuffer();
+  // The first `filled` bytes of the block, with its padding cleared.
+  std::span<const unsigned char> padded(std::size_t filled);
+
   std::FILE* stream_;
   // On the heap and not cleared: a short file touches only the pages it is
   // read into, and once the reader is gone, what the run allocates next (a
   // database) gets those pages back, already mapped, instead of fresh ones.
-  std::unique_ptr<unsigned char[]> block_{new unsigned char[kBlockSize]};
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t capacity_ = 0;  // without the padding
   bool failed_ = false;
   int error_ = 0;
   bool ended_ = false;

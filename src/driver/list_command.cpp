@@ -72,8 +72,8 @@ int listDatabase(const Options& options) {
     if (listed == 0) list.reserve(readBigEndian(database, kNumRecordsOffset, 2) * 50);
     const std::vector<std::string> lost =
         appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);
-    const std::vector<std::string> warnings = listingWarnings(city, lost, ++listed);
-    if (!warnings.empty()) printListingWarnings(databaseName, city.recordIndex + 1, shownName(city.name), warnings);
+    if (!hasListingWarnings(city, lost, ++listed)) return;
+    printListingWarnings(databaseName, city.recordIndex + 1, shownName(city.name), listingWarnings(city, lost, listed));
   });
   if (!problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, problem);
   return printAndFinish(list);

@@ -126,6 +126,7 @@ int printAndFinish(std::string_view text) {
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
                                          std::size_t listed) {
   std::vector<std::string> warnings;
+  if (!hasListingWarnings(city, lost, listed)) return warnings;
   const auto listedClosely = [&warnings](const std::string& what) {
     warnings.push_back(what + "; it is listed as closely as a list line allows.");
   };

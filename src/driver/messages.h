@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/city_table.h"
 #include "input/list_findings.h"
 #include "pdb/database_reader.h"
 
@@ -59,6 +60,11 @@ int printAndFinish(std::string_view text);
 // it are more than a conversion keeps.
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
                                          std::size_t listed);
+
+// Whether listingWarnings has anything to say, as for nearly no record.
+inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed) {
+  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1;
+}
 
 // Prints each of `warnings` about record `record` (counted from 1) of the
 // database `databaseName`, shown as `name`, on standard error:

@@ -311,9 +311,8 @@ int OutputFile::State::createTemporary() {
 }
 
 // Forgets the temporary file, which has been renamed or removed, and gives
-// the signals back to what they did before.
+// the signals back to what they did before. The caller holds the signals.
 void OutputFile::State::releaseTemporary() {
-  const SignalsHeld held;
   signalledTemporary.store(nullptr);
   temporary.clear();
   for (std::size_t i = 0; i < kCaughtSignalCount; ++i) {
@@ -341,6 +340,7 @@ void OutputFile::State::discard() {
   if (fd >= 0) ::close(fd);
   fd = -1;
   if (!temporary.empty()) {
+    const SignalsHeld held;
     unlink(temporary.c_str());
     releaseTemporary();
   }

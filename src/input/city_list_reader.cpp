@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::size_t kMaxPieceLength = 1023;
 constexpr unsigned char kEndOfText = 0x1A;
+// How far past its bytes a piece may be read: the padding of a block.
+constexpr std::size_t kPieceReadAhead = BlockReader::kPadding;
 
 // Reads the list in large blocks and hands it out in pieces: the characters
 // up to and including the next line feed, at most kMaxPieceLength of them,
@@ -33,7 +36,8 @@ class PieceScanner {
   // The next piece, valid until the next call; empty once the list has
   // ended. A piece that lies within one block, as nearly every line does, is
   // handed out in place; only one that needs more is put together in a
-  // buffer of its own.
+  // buffer of its own. Either way, the kPieceReadAhead bytes from any byte
+  // of the piece on may be read (see splitShortPiece).
   std::string_view next();
 
   bool failed() const { return blocks_.failed() && !lateFailure_; }
@@ -79,7 +83,7 @@ class PieceScanner {
 
   BlockReader blocks_;
   std::span<const unsigned char> block_;
-  std::array<char, kMaxPieceLength> assembled_;
+  std::array<char, kMaxPieceLength + kPieceReadAhead> assembled_{};
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   NextByte nextCarriageReturn_{'\r'};
@@ -233,7 +237,7 @@ std::string_view PieceScanner::next() {
 // Puts together a piece that has a carriage return or 0x1A in it, or that
 // runs on into the next block.
 std::string_view PieceScanner::assemble() {
-  std::array<char, kMaxPieceLength>& piece = assembled_;
+  auto& piece = assembled_;
   std::size_t length = 0;
   while (length < kMaxPieceLength) {
     if (pos_ == end_ && !refill()) break;
@@ -315,6 +319,75 @@ class FieldSplitter {
   std::size_t split_;
 };
 
+// The three fields a city is read from, as FieldSplitter hands them out.
+struct PieceFields {
+  std::string_view name;
+  std::string_view hours;
+  std::string_view label;
+  std::size_t splitLength = 0;
+  // Known to hold no byte of 0x80 or above; false where it was not looked at.
+  bool ascii = false;
+};
+
+#ifdef __SSE2__
+// A piece of at most 64 bytes without a NUL, as nearly every city's line
+// is, split from one mask of where its tabs are, found 16 bytes at a time;
+// the same loads tell whether it holds any byte of 0x80 or above. The loads
+// reach up to 64 bytes past the piece's start, which the scanner allows,
+// and what lies past the piece is masked off. A field starts at the first
+// byte that is no tab and ends at the next tab, just as FieldSplitter finds
+// it. Returns false for a longer piece.
+bool splitShortPiece(std::string_view piece, PieceFields& fields) {
+  constexpr std::size_t kWindow = 64;
+  static_assert(kWindow <= kPieceReadAhead);
+  std::string_view rest = piece;
+  if (rest.ends_with('\n')) rest.remove_suffix(1);
+  const std::size_t size = rest.size();
+  if (size > kWindow) return false;
+  const __m128i tab = _mm_set1_epi8('\t');
+  std::uint64_t tabs = 0;
+  std::uint64_t highBytes = 0;
+  for (std::size_t chunk = 0; chunk < kWindow / 16; ++chunk) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + 16 * chunk));
+    const auto tabBits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)));
+    tabs |= static_cast<std::uint64_t>(tabBits) << (16 * chunk);
+    highBytes |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))) << (16 * chunk);
+  }
+  // The bits below `bit`, for a bit of 0 to 64.
+  const auto below = [](std::size_t bit) { return bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit) - 1; };
+  const std::uint64_t inPiece = below(size);
+  tabs &= inPiece;
+  std::uint64_t fieldBytes = ~tabs & inPiece;
+  for (std::string_view* field : {&fields.name, &fields.hours, &fields.label}) {
+    if (fieldBytes == 0) {
+      *field = {};
+      continue;
+    }
+    const auto start = static_cast<std::size_t>(std::countr_zero(fieldBytes));
+    const std::uint64_t tabsAfter = tabs & ~below(start);
+    const std::size_t end = tabsAfter == 0 ? size : static_cast<std::size_t>(std::countr_zero(tabsAfter));
+    *field = rest.substr(start, end - start);
+    fieldBytes &= ~below(end);
+  }
+  fields.splitLength = piece.size();
+  fields.ascii = (highBytes & inPiece) == 0;
+  return true;
+}
+#endif
+
+PieceFields splitPiece(std::string_view piece, bool mayHoldNul) {
+  PieceFields fields;
+#ifdef __SSE2__
+  if (!mayHoldNul && splitShortPiece(piece, fields)) return fields;
+#endif
+  FieldSplitter splitter(piece, mayHoldNul);
+  fields.name = splitter.next();
+  fields.hours = splitter.next();
+  fields.label = splitter.next();
+  fields.splitLength = splitter.splitLength();
+  return fields;
+}
+
 // Puts the text of a field into its slot and returns how many of its bytes
 // the slot holds. Without a character set the text goes in byte for byte,
 // cut to the slot; with one, it is converted into the set, and `converted`
@@ -369,10 +442,10 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
     // A UTF-8 list may start with a byte order mark, which is no text.
     if (converts && firstPiece && scanner.line() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     firstPiece = false;
-    FieldSplitter fields(text, scanner.pieceMayHoldNul());
-    const std::string_view name = fields.next();
+    const PieceFields fields = splitPiece(text, scanner.pieceMayHoldNul());
+    const std::string_view name = fields.name;
     if (name.empty()) {
-      inspector.inspect({.line = scanner.line(), .text = text, .afterNul = afterNul(text, fields.splitLength())});
+      inspector.inspect({.line = scanner.line(), .text = text, .afterNul = afterNul(text, fields.splitLength)});
       continue;
     }
     if (table.full()) {
@@ -382,20 +455,25 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
 
     // Unused slots are all zeros (see CityTable), so nothing needs clearing.
     CityRecord& city = table.slots[table.count++];
-    const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
-    const std::string_view hours = fields.next();
+    // ASCII stands for itself in every character set, so a piece that holds
+    // nothing else is stored byte for byte, as it is without one.
+    const Charset fieldCharset = fields.ascii ? Charset::kBytes : charset;
+    const bool fieldsConverted = fieldCharset != Charset::kBytes;
+    const std::size_t nameKept = storeText(city.cityName, name, fieldCharset, convertedName);
+    const std::string_view hours = fields.hours;
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     if (sources != nullptr) [[unlikely]] addSource(*sources, scanner.line(), hours);
-    const std::string_view label = fields.next();
-    const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
+    const std::string_view label = fields.label;
+    const std::size_t labelKept = storeText(city.label, label, fieldCharset, convertedLabel);
     inspector.inspect({.line = scanner.line(),
                        .text = text,
-                       .afterNul = afterNul(text, fields.splitLength()),
+                       .afterNul = afterNul(text, fields.splitLength),
                        .holdsCarriageReturn = scanner.pieceHoldsCarriageReturn(),
-                       .name = {name, nameKept, converts ? &convertedName : nullptr},
+                       .name = {name, nameKept, fieldsConverted ? &convertedName : nullptr},
                        .hours = hours,
-                       .label = {label, labelKept, converts ? &convertedLabel : nullptr},
-                       .city = &city});
+                       .label = {label, labelKept, fieldsConverted ? &convertedLabel : nullptr},
+                       .city = &city,
+                       .ascii = fields.ascii});
   }
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
   findings = inspector.takeFindings();

@@ -130,6 +130,9 @@ struct ListPiece {
   ListField label = {};
   // The slot the piece filled, or null when it filled none.
   const CityRecord* city = nullptr;
+  // The piece is known to hold no byte of 0x80 or above; false where the
+  // reader did not look.
+  bool ascii = false;
 };
 
 // The offsets of the time zones run from 12 hours west to 14 hours east.
@@ -191,7 +194,7 @@ class ListInspector {
     if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
     if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
     if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
-    return !sawUtf8_ && (hasHighByte(piece.name.read) || hasHighByte(piece.label.read));
+    return !sawUtf8_ && !piece.ascii && (hasHighByte(piece.name.read) || hasHighByte(piece.label.read));
   }
 
   // Hours of at most two digits and an optional ".0" or ".5", which cannot

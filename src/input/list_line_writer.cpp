@@ -1,10 +1,13 @@
 #include "input/list_line_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/city_table.h"
 
@@ -17,30 +20,59 @@ namespace {
 constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit minutes
 char* putHours(char* at, int halfHours) {
   const int magnitude = std::abs(halfHours);
+  const int hours = magnitude / 2;
   *at++ = '\t';
   if (halfHours < 0) *at++ = '-';
-  at = std::to_chars(at, at + 3, magnitude / 2).ptr;
+  // At most three digits: 16-bit minutes are at most 546 hours.
+  if (hours >= 100) *at++ = static_cast<char>('0' + hours / 100);
+  if (hours >= 10) *at++ = static_cast<char>('0' + hours / 10 % 10);
+  *at++ = static_cast<char>('0' + hours % 10);
   if (magnitude % 2 != 0) *at++ = '.', *at++ = '5';
   *at++ = '\t';
   return at;
 }
 
-// Whether any byte of `field` lies below 0x1B, eight bytes at a time: a
-// byte below n sets the top bit of its lane in (word - n per lane) & ~word.
+// Whether any byte of `field` lies below 0x1B. A field of 4 bytes or more
+// is looked at in whole loads, the last one ending with the field and
+// overlapping the one before: of 16 bytes with SSE2, where the machine has
+// it, and of 8 or 4 bytes, in which a byte below n sets the top bit of its
+// lane in (word - n per lane) & ~word.
 bool hasControlByte(std::string_view field) {
+  const char* const bytes = field.data();
+  const std::size_t size = field.size();
+#ifdef __SSE2__
+  if (size >= 16) {
+    const __m128i limit = _mm_set1_epi8(0x1A);
+    const auto low = [&](const char* at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk);
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+      if (_mm_movemask_epi8(low(bytes + at)) != 0) return true;
+    }
+    return at < size && _mm_movemask_epi8(low(bytes + size - 16)) != 0;
+  }
+#endif
   constexpr std::uint64_t kLanes = 0x0101010101010101u;
   const auto below = [](std::uint64_t word) { return ((word - kLanes * 0x1B) & ~word & (kLanes * 0x80)) != 0; };
-  const std::size_t size = field.size();
-  if (size < 8) {
-    return std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x1B; });
+  if (size >= 8) {
+    std::uint64_t word;
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+      std::memcpy(&word, bytes + at, 8);
+      if (below(word)) return true;
+    }
+    std::memcpy(&word, bytes + size - 8, 8);
+    return below(word);
   }
-  std::uint64_t word;
-  for (std::size_t at = 0; at + 8 <= size; at += 8) {
-    std::memcpy(&word, field.data() + at, 8);
-    if (below(word)) return true;
+  if (size >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + size - 4, 4);
+    return below(std::uint64_t{first} << 32 | last);
   }
-  std::memcpy(&word, field.data() + size - 8, 8);
-  return below(word);
+  return std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x1B; });
 }
 
 // Writes a field at `at`, with the bytes that the list cannot hold inside

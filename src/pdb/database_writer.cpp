@@ -1,15 +1,12 @@
 #include "pdb/database_writer.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/byte_order.h"
 
 namespace zelvorn {
 namespace {
-
-std::size_t recordSize(const CityRecord& city) {
-  return kRecordNameOffset + fieldLength(city.cityName) + 1;
-}
 
 // Each piece of the file is put at `at`, in a buffer already sized for the
 // whole file, and returns the position behind it.
@@ -39,11 +36,11 @@ std::uint8_t* addRecordEntry(std::uint8_t* at, std::uint32_t localChunkID, std::
   return putBigEndian(at, uniqueID, 3);
 }
 
-std::uint8_t* addRecord(std::uint8_t* at, const CityRecord& city) {
+// `nameLength` is fieldLength(city.cityName), found once per city.
+std::uint8_t* addRecord(std::uint8_t* at, const CityRecord& city, std::size_t nameLength) {
   at = putBigEndian(at, static_cast<std::uint16_t>(city.offsetMinutes), 2);
   std::memcpy(at, city.label.data(), city.label.size());
   at += city.label.size();
-  const std::size_t nameLength = fieldLength(city.cityName);
   std::memcpy(at, city.cityName.data(), nameLength);
   at[nameLength] = 0;
   return at + nameLength + 1;
@@ -53,17 +50,24 @@ std::uint8_t* addRecord(std::uint8_t* at, const CityRecord& city) {
 
 std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view databaseName) {
   const std::size_t count = static_cast<std::size_t>(table.count);
-  std::size_t size = kHeaderSize + count * kEntrySize;
-  for (std::size_t i = 0; i < count; ++i) size += recordSize(table.slots[i]);
+  // The name lengths decide every record's offset and size; a name holds at
+  // most 31 bytes, so they fit in a byte each.
+  static_assert(CityRecord::kCityNameSize <= 256);
+  std::array<std::uint8_t, CityTable::kCapacity> nameLengths;
+  std::size_t size = kHeaderSize + count * (kEntrySize + kRecordNameOffset + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    nameLengths[i] = static_cast<std::uint8_t>(fieldLength(table.slots[i].cityName));
+    size += nameLengths[i];
+  }
   std::vector<std::uint8_t> out(size);
 
   std::uint8_t* at = addHeader(out.data(), databaseName, static_cast<std::uint16_t>(count));
   std::size_t recordOffset = kHeaderSize + count * kEntrySize;
   for (std::size_t i = 0; i < count; ++i) {
     at = addRecordEntry(at, static_cast<std::uint32_t>(recordOffset), kFirstUniqueID + static_cast<std::uint32_t>(i));
-    recordOffset += recordSize(table.slots[i]);
+    recordOffset += kRecordNameOffset + nameLengths[i] + 1;
   }
-  for (std::size_t i = 0; i < count; ++i) at = addRecord(at, table.slots[i]);
+  for (std::size_t i = 0; i < count; ++i) at = addRecord(at, table.slots[i], nameLengths[i]);
   return out;
 }
 
