@@ -18,7 +18,7 @@ namespace {
 // hours, between the tabs that part them from the name and the label, and
 // returns the end of what it wrote: at most kMostHours bytes.
 constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit minutes
-char* putHours(char* at, int halfHours) {
+[[gnu::always_inline]] inline char* putHours(char* at, int halfHours) {
   const int magnitude = std::abs(halfHours);
   const int hours = magnitude / 2;
   *at++ = '\t';
@@ -37,7 +37,7 @@ char* putHours(char* at, int halfHours) {
 // overlapping the one before: of 16 bytes with SSE2, where the machine has
 // it, and of 8 or 4 bytes, in which a byte below n sets the top bit of its
 // lane in (word - n per lane) & ~word.
-bool hasControlByte(std::string_view field) {
+[[gnu::always_inline]] inline bool hasControlByte(std::string_view field) {
   const char* const bytes = field.data();
   const std::size_t size = field.size();
 #ifdef __SSE2__
