@@ -360,7 +360,8 @@ bool splitShortPiece(std::string_view piece, PieceFields& fields) {
   std::uint64_t fieldBytes = ~tabs & inPiece;
   for (std::string_view* field : {&fields.name, &fields.hours, &fields.label}) {
     if (fieldBytes == 0) {
-      *field = {};
+      // An empty field still points into the piece, as FieldSplitter's do.
+      *field = rest.substr(size);
       continue;
     }
     const auto start = static_cast<std::size_t>(std::countr_zero(fieldBytes));
