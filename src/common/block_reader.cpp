@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #ifdef ZELVORN_READ_DESCRIPTORS
 #include <sys/stat.h>
@@ -79,7 +80,7 @@ void BlockReader::prepareBuffer() {
 #endif
   }
   if (capacity_ >= size) return;
-  block_.reset(new unsigned char[size + kPadding]);
+  block_.reset(static_cast<unsigned char*>(::operator new[](size + kPadding, kAlignment)));
   capacity_ = size;
 }
 
