@@ -153,14 +153,13 @@ TEST(ReadCityList, LongLinesAreReadInPiecesOf1023) {
   expectCity(table, 1, "Tail", 240, "");
 }
 
-// Where a list longer than a block is split into blocks: after the first,
-// shorter block and after the first full one.
-const std::size_t kBlockEnds[] = {BlockReader::kFirstBlockSize, BlockReader::kFirstBlockSize + BlockReader::kBlockSize};
+// Where a list is split into blocks: after the first and after the second.
+const std::size_t kBlockEnds[] = {BlockReader::kBlockSize, 2 * BlockReader::kBlockSize};
 
 TEST(ReadCityList, LineEndsAreKeptWhereTheReaderRefills) {
   // The list is read in large blocks; a carriage return and its line feed,
   // or a carriage return and the next line, may fall into different ones.
-  // Blank lines behind the cities make every list longer than a block.
+  // Blank lines behind the cities make every list reach past the block end.
   const std::string after(BlockReader::kBlockSize, '\n');
   for (const std::size_t end : kBlockEnds) {
     for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
@@ -187,11 +186,9 @@ TEST(ReadCityList, FindsCarriageReturnsNulsAnd0x1AInEveryBlock) {
   // has none, so what is remembered of it must not hold in the next one,
   // which has all three, each some lines after the last.
   std::string list = "Oslo\t1\tO\nBern\t3\tB\n";
-  list += std::string(BlockReader::kFirstBlockSize - list.size(), '\n');
+  list += std::string(BlockReader::kBlockSize - list.size(), '\n');
   list += "Rome\t2\tR\nPa\0ris\t3\tP\nRiga\t1\nLi\rma\t4\tL\nNuuk\t-2\nEnd\t5\x1a" "After\t6\n"s;
-  // Padding after the 0x1A makes the list longer than a block, so that it is
-  // read in more than one.
-  list += std::string(BlockReader::kBlockSize, '\x1a');
+
   const CityTable table = readList(list);
   ASSERT_EQ(table.count, 8);
   expectCity(table, 0, "Oslo", 60, "O");

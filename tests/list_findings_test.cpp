@@ -234,11 +234,10 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
   const std::string longer = std::string(3000, 'x') + "\n";
   EXPECT_EQ(warningsAbout(longer).size(), 4u) << "one warning for the line, one cut name per piece";
 
-  // Around the ends of the blocks a list longer than a block is read in:
-  // after the first, shorter block and after the first full one. Blank lines
-  // behind the cities make the list that long.
+  // Around the ends of the first two blocks the list is read in; blank lines
+  // behind the cities make the list reach past them.
   const std::string after(BlockReader::kBlockSize, '\n');
-  for (const std::size_t end : {BlockReader::kFirstBlockSize, BlockReader::kFirstBlockSize + BlockReader::kBlockSize}) {
+  for (const std::size_t end : {BlockReader::kBlockSize, 2 * BlockReader::kBlockSize}) {
     for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
       SCOPED_TRACE("padding " + std::to_string(padding));
       const std::string blank(padding, '\n');

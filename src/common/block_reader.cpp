@@ -72,16 +72,9 @@ std::span<const unsigned char> BlockReader::next() {
 }
 
 void BlockReader::prepareBuffer() {
-  std::size_t size = kBlockSize;
-  if (capacity_ == 0) {
-    size = kFirstBlockSize;
-#ifdef ZELVORN_READ_DESCRIPTORS
-    if (lengthKnown_ && length_ <= kBlockSize) size = static_cast<std::size_t>(length_);
-#endif
-  }
-  if (capacity_ >= size) return;
-  block_.reset(static_cast<unsigned char*>(::operator new[](size + kPadding, kAlignment)));
-  capacity_ = size;
+  if (capacity_ != 0) return;
+  block_.reset(static_cast<unsigned char*>(::operator new[](kBlockSize + kPadding, kAlignment)));
+  capacity_ = kBlockSize;
 }
 
 std::span<const unsigned char> BlockReader::padded(std::size_t filled) {

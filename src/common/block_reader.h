@@ -17,15 +17,8 @@
 namespace zelvorn {
 
 // Reads a stream in large blocks, for the list reader and for the listing of
-// a database alike. A block is as long as the stream allows, up to the
-// buffer's size; only the last one of the stream is shorter.
-//
-// The buffer is sized at the first read: a regular file of at most
-// kBlockSize bytes gets one of its own length and is read whole at once;
-// any other stream starts with kFirstBlockSize bytes, and goes on in blocks
-// of kBlockSize once it turns out longer. So a short file takes no more
-// memory than it fills: where the heap has to grow for a buffer, as it does
-// for a full block at the start of a run, that costs more than the read.
+// a database alike. A block is as long as the stream allows, up to
+// kBlockSize bytes; only the last one of the stream is shorter.
 //
 // Where the system has file descriptors (not on Windows, nor on the page,
 // whose streams live in memory), a stream backed by one is read with plain
@@ -36,8 +29,6 @@ namespace zelvorn {
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
-  // A list of 512 cities of usual lines fits in a first block.
-  static constexpr std::size_t kFirstBlockSize = 32 * 1024;
   // Every block is followed by this many zero bytes, so that a scan may load
   // whole words up to that far past any byte of it.
   static constexpr std::size_t kPadding = 64;
@@ -61,7 +52,7 @@ class BlockReader {
   int error() const { return error_; }
 
  private:
-  // Makes the buffer ready for the next block.
+  // Allocates the buffer before the first read.
   void prepareBuffer();
   // The first `filled` bytes of the block, with its padding cleared.
   std::span<const unsigned char> padded(std::size_t filled);
@@ -70,9 +61,9 @@ class BlockReader {
   // On the heap and not cleared: a short file touches only the pages it is
   // read into, and once the reader is gone, what the run allocates next (a
   // database) gets those pages back, already mapped, instead of fresh ones.
-  // Aligned to a cache line: copied into from the page cache, 256 MiB of
-  // blank lines read a third faster here than into a buffer that malloc
-  // happened to start elsewhere, and from memory four times as fast.
+  // Aligned to a cache line: copied into from memory (a stream of fmemopen),
+  // 64 MiB of blank lines took four times as long here in a buffer that
+  // malloc happened to start elsewhere.
   static constexpr std::align_val_t kAlignment{64};
   struct AlignedDelete {
     void operator()(unsigned char* block) const { ::operator delete[](block, kAlignment); }
