@@ -237,14 +237,14 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
   // Around the ends of the first two blocks the list is read in; blank lines
   // behind the cities make the list reach past them.
   const std::string after(BlockReader::kBlockSize, '\n');
-  for (const std::size_t end : {BlockReader::kBlockSize, 2 * BlockReader::kBlockSize}) {
+  for (const std::size_t end : {BlockReader::kBlockSize, BlockReader::kBlockSize + BlockReader::kLongBlockSize}) {
     for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
       SCOPED_TRACE("padding " + std::to_string(padding));
       const std::string blank(padding, '\n');
       EXPECT_EQ(warningsAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n" + after),
                 Warnings{std::to_string(padding + 4) +
                          ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)"});
-      EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(2 * BlockReader::kBlockSize + 8000, '\n') +
+      EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(2 * BlockReader::kLongBlockSize + 8000, '\n') +
                               "Rome\t2\n"),
                 Warnings{})
           << "the look past a 0x1A reaches one block further, not to the end of the file";

@@ -72,9 +72,10 @@ std::span<const unsigned char> BlockReader::next() {
 }
 
 void BlockReader::prepareBuffer() {
-  if (capacity_ != 0) return;
-  block_.reset(static_cast<unsigned char*>(::operator new[](kBlockSize + kPadding, kAlignment)));
-  capacity_ = kBlockSize;
+  const std::size_t size = capacity_ == 0 ? kBlockSize : kLongBlockSize;
+  if (capacity_ >= size) return;
+  block_.reset(static_cast<unsigned char*>(::operator new[](size + kPadding, kAlignment)));
+  capacity_ = size;
 }
 
 std::span<const unsigned char> BlockReader::padded(std::size_t filled) {

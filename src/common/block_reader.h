@@ -17,8 +17,12 @@
 namespace zelvorn {
 
 // Reads a stream in large blocks, for the list reader and for the listing of
-// a database alike. A block is as long as the stream allows, up to
-// kBlockSize bytes; only the last one of the stream is shorter.
+// a database alike. A block is as long as the stream allows, up to the
+// buffer's size; only the last one of the stream is shorter. The first
+// block is of kBlockSize bytes, which hold a list of 512 cities or a
+// database of as many with room to spare; a stream that goes on past it is
+// read on in blocks of kLongBlockSize, which take fewer reads for the same
+// bytes (long runs of blank lines) and still fit in the processor's cache.
 //
 // Where the system has file descriptors (not on Windows, nor on the page,
 // whose streams live in memory), a stream backed by one is read with plain
@@ -29,6 +33,7 @@ namespace zelvorn {
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kLongBlockSize = 256 * 1024;
   // Every block is followed by this many zero bytes, so that a scan may load
   // whole words up to that far past any byte of it.
   static constexpr std::size_t kPadding = 64;
@@ -52,7 +57,8 @@ class BlockReader {
   int error() const { return error_; }
 
  private:
-  // Allocates the buffer before the first read.
+  // Allocates the buffer before the first read, and a larger one before the
+  // second.
   void prepareBuffer();
   // The first `filled` bytes of the block, with its padding cleared.
   std::span<const unsigned char> padded(std::size_t filled);
