@@ -38,26 +38,29 @@ cd "$work"
 for i in $(seq 0 511); do
   printf '%-31.31s\t%d.5\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" $((i % 25 - 11)) "$i"
 done >full.txt
-for name in floor quiet charset; do cp full.txt "$name.txt"; done
 { cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
 head -c $((256 << 20)) /dev/zero | tr '\0' '\n' >blank.txt
 "$program" full
 # Everything just written goes to the disk now, so that no run pays for it.
 sync
 cp full.pdb listed.pdb
+cp full.pdb floor.pdb
+# The commands that convert the full list all read full.txt, and the listings
+# all read listed.pdb: two copies of one file may read at speeds a fifth
+# apart, as the page cache happens to hold them.
 
 help=$("$program" --help)
 commands=(
   -- zelvorn "$program" full
-  -- floor "$floor" convert floor.txt floor.pdb "$(stat -c %s full.pdb)"
+  -- floor "$floor" convert full.txt floor.pdb "$(stat -c %s full.pdb)"
   -- tail "$program" tail
   -- blank "$program" blank
   -- wc /usr/bin/wc -l blank.txt
   -- list "$program" --list listed.pdb
   -- floor-list "$floor" list listed.pdb "$("$program" --list listed.pdb | wc -c)"
 )
-case $help in *--quiet*) commands+=(-- quiet "$program" --quiet quiet) ;; esac
-case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin charset) ;; esac
+case $help in *--quiet*) commands+=(-- quiet "$program" --quiet full) ;; esac
+case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin full) ;; esac
 
 echo "program: $program"
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
@@ -91,6 +94,6 @@ PY
 
 echo
 echo "hyperfine, absolute figures:"
-hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert floor.txt floor.pdb $(stat -c %s full.pdb)" \
+hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert full.txt floor.pdb $(stat -c %s full.pdb)" \
   "$program --list listed.pdb" 2>&1 | grep -E '^(Benchmark|  Time)'
 hyperfine --shell=none --warmup 2 --min-runs 20 "$program blank" "wc -l blank.txt" 2>&1 | grep -E '^(Benchmark|  Time)'
