@@ -1,3 +1,4 @@
+// Any header of the C library tells whether it is glibc's.
 #include <cstdlib>
 
 #if defined(__GLIBC__)
@@ -8,9 +9,9 @@
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // A run lasts a millisecond and frees its large buffers only on the way
-  // out; giving their pages back to the system on each free would only cost
-  // a system call and the unmapping, with the process about to end.
+  // A run lasts a millisecond. Giving the pages of a freed buffer back to
+  // the system (the read block, freed before the database is built) would
+  // only cost a system call and an unmapping, with the process about to end.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
   return zelvorn::runZelvorn(argc, argv);
