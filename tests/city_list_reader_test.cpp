@@ -153,9 +153,10 @@ TEST(ReadCityList, LongLinesAreReadInPiecesOf1023) {
   expectCity(table, 1, "Tail", 240, "");
 }
 
-// Where a list is split into blocks: after the first and after the second,
-// longer one.
-const std::size_t kBlockEnds[] = {BlockReader::kBlockSize, BlockReader::kBlockSize + BlockReader::kLongBlockSize};
+// Where a list longer than one block is split into blocks: after the first
+// and after the second, longer one.
+const std::size_t kBlockEnds[] = {BlockReader::kLeadBlockSize,
+                                  BlockReader::kLeadBlockSize + BlockReader::kLongBlockSize};
 
 TEST(ReadCityList, LineEndsAreKeptWhereTheReaderRefills) {
   // The list is read in large blocks; a carriage return and its line feed,

@@ -237,7 +237,8 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
   // Around the ends of the first two blocks the list is read in; blank lines
   // behind the cities make the list reach past them.
   const std::string after(BlockReader::kBlockSize, '\n');
-  for (const std::size_t end : {BlockReader::kBlockSize, BlockReader::kBlockSize + BlockReader::kLongBlockSize}) {
+  for (const std::size_t end :
+       {BlockReader::kLeadBlockSize, BlockReader::kLeadBlockSize + BlockReader::kLongBlockSize}) {
     for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
       SCOPED_TRACE("padding " + std::to_string(padding));
       const std::string blank(padding, '\n');

@@ -72,8 +72,15 @@ std::span<const unsigned char> BlockReader::next() {
 }
 
 void BlockReader::prepareBuffer() {
-  const std::size_t size = capacity_ == 0 ? kBlockSize : kLongBlockSize;
-  if (capacity_ >= size) return;
+  if (capacity_ == kLongBlockSize) return;
+  std::size_t size = kLongBlockSize;
+  if (capacity_ == 0) {
+#ifdef ZELVORN_READ_DESCRIPTORS
+    size = lengthKnown_ && length_ <= kBlockSize ? kBlockSize : kLeadBlockSize;
+#else
+    size = kLeadBlockSize;
+#endif
+  }
   block_.reset(static_cast<unsigned char*>(::operator new[](size + kPadding, kAlignment)));
   capacity_ = size;
 }
