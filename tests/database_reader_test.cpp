@@ -150,6 +150,9 @@ TEST(ReadDatabase, RefusesDamagedFiles) {
        [](Bytes& db) { db[entryOffset(db, 1) - 1] = 'x'; }, "record 1 has no terminating zero"},
       {"a record too short for its label",
        [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, db.size() - 5, 4); }, "record 3 has no terminating zero"},
+      {"a record of no more than its offset and label, ending in a zero",
+       [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, entryOffset(db, 1) + 12, 4); },
+       "record 2 has no terminating zero"},
   };
   for (const auto& c : cases) {
     Bytes db = good;

@@ -154,5 +154,42 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
   }
 }
 
+// A listing's text holds the lines appendListLine appends, whether each is
+// written in place or, for a line with something to replace, cut or decode,
+// made apart, and however often the room runs out on the way.
+TEST(ListText, HoldsWhatAppendListLineAppends) {
+  const struct {
+    int minutes;
+    std::string label;
+    std::string name;
+  } cities[] = {
+      {60, "OSL", "Oslo"},
+      {-210, "X1", std::string(31, 'n')},
+      {0, "TAB", "Tab\there"},
+      {345, "NPT", "Kathmandu"},
+      {0, "", ""},
+      {0, "CR\r", "Name"},
+      {30, "123456789", std::string(40, 'x')},
+      {-30, "\x80", "Z\xFCrich"},
+      {720, "LABEL", "Wellington"},
+  };
+  for (const Charset charset : {Charset::kBytes, Charset::kPalmLatin}) {
+    for (const std::size_t lines : {0, 1, 4, 100}) {
+      SCOPED_TRACE("room for " + std::to_string(lines) + " lines");
+      ListText text(lines);
+      std::string expected;
+      for (int round = 0; round < 5; ++round) {
+        for (const auto& c : cities) {
+          const auto minutes = static_cast<std::int16_t>(c.minutes);
+          EXPECT_EQ(text.append(minutes, c.label, c.name, charset),
+                    appendListLine(expected, minutes, c.label, c.name, charset))
+              << c.name;
+        }
+      }
+      EXPECT_EQ(text.text(), expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvorn

@@ -63,20 +63,17 @@ int listDatabase(const Options& options) {
     return finish(Outcome::kNotCityDatabase, databaseName, kLargerThanMaxDatabaseSize);
   }
 
-  std::string list;
+  // Room for a line for each record the header counts (a file that has
+  // passed the reader's checks holds as many entries).
+  ListText list(database.size() > kNumRecordsOffset + 2 ? readBigEndian(database, kNumRecordsOffset, 2) : 0);
   std::size_t listed = 0;
   const std::string problem = readDatabase(database, [&](const StoredCity& city) {
-    // The records come once the whole file has passed the reader's checks,
-    // and the header counts them: room for the lines of them all, each at
-    // most 31 + 1 + 6 + 1 + 9 + 2 bytes (without a character set).
-    if (listed == 0) list.reserve(readBigEndian(database, kNumRecordsOffset, 2) * 50);
-    const std::vector<std::string> lost =
-        appendListLine(list, city.offsetMinutes, city.label, city.name, options.charset);
+    const std::vector<std::string> lost = list.append(city.offsetMinutes, city.label, city.name, options.charset);
     if (!hasListingWarnings(city, lost, ++listed)) return;
     printListingWarnings(databaseName, city.recordIndex + 1, shownName(city.name), listingWarnings(city, lost, listed));
   });
   if (!problem.empty()) return finish(Outcome::kNotCityDatabase, databaseName, problem);
-  return printAndFinish(list);
+  return printAndFinish(list.text());
 }
 
 }  // namespace zelvorn

@@ -32,47 +32,62 @@ constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit mi
   return at;
 }
 
-// Whether any byte of `field` lies below 0x1B. A field of 4 bytes or more
-// is looked at in whole loads, the last one ending with the field and
+// Copies `field` to `at` unless one of its bytes lies below 0x1B, and
+// returns the end of the copy, or nullptr if it has such a byte (a tab,
+// line feed, NUL or 0x1A to replace, or a carriage return to guard) and
+// what was copied of it is to be thrown away; nothing is written past the
+// field's own bytes at `at`. A field of 4 bytes or more is looked at
+// and copied in whole loads, the last one ending with the field and
 // overlapping the one before: of 16 bytes with SSE2, where the machine has
 // it, and of 8 or 4 bytes, in which a byte below n sets the top bit of its
 // lane in (word - n per lane) & ~word.
-[[gnu::always_inline]] inline bool hasControlByte(std::string_view field) {
+[[gnu::always_inline]] inline char* putPlainField(char* at, std::string_view field) {
   const char* const bytes = field.data();
   const std::size_t size = field.size();
 #ifdef __SSE2__
   if (size >= 16) {
     const __m128i limit = _mm_set1_epi8(0x1A);
-    const auto low = [&](const char* at) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return _mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk);
+    // Copies the 16 bytes from `from` on, and tells whether one lies low.
+    const auto copyLow = [&](std::size_t from) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + from), chunk);
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk)) != 0;
     };
-    std::size_t at = 0;
-    for (; at + 16 <= size; at += 16) {
-      if (_mm_movemask_epi8(low(bytes + at)) != 0) return true;
+    std::size_t from = 0;
+    for (; from + 16 <= size; from += 16) {
+      if (copyLow(from)) return nullptr;
     }
-    return at < size && _mm_movemask_epi8(low(bytes + size - 16)) != 0;
+    if (from < size && copyLow(size - 16)) return nullptr;
+    return at + size;
   }
 #endif
   constexpr std::uint64_t kLanes = 0x0101010101010101u;
   const auto below = [](std::uint64_t word) { return ((word - kLanes * 0x1B) & ~word & (kLanes * 0x80)) != 0; };
   if (size >= 8) {
     std::uint64_t word;
-    for (std::size_t at = 0; at + 8 <= size; at += 8) {
-      std::memcpy(&word, bytes + at, 8);
-      if (below(word)) return true;
+    for (std::size_t from = 0; from + 8 <= size; from += 8) {
+      std::memcpy(&word, bytes + from, 8);
+      std::memcpy(at + from, &word, 8);
+      if (below(word)) return nullptr;
     }
     std::memcpy(&word, bytes + size - 8, 8);
-    return below(word);
+    std::memcpy(at + size - 8, &word, 8);
+    return below(word) ? nullptr : at + size;
   }
   if (size >= 4) {
     std::uint32_t first;
     std::uint32_t last;
     std::memcpy(&first, bytes, 4);
     std::memcpy(&last, bytes + size - 4, 4);
-    return below(std::uint64_t{first} << 32 | last);
+    std::memcpy(at, &first, 4);
+    std::memcpy(at + size - 4, &last, 4);
+    return below(std::uint64_t{first} << 32 | last) ? nullptr : at + size;
   }
-  return std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x1B; });
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x1B) return nullptr;
+    at[i] = bytes[i];
+  }
+  return at + size;
 }
 
 // Writes a field at `at`, with the bytes that the list cannot hold inside
@@ -80,8 +95,6 @@ constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit mi
 // list. Returns the end of what it wrote, and clears `kept` if the field had
 // any.
 char* putField(char* at, std::string_view field, bool& kept) {
-  // All four lie below 0x1B, where few bytes of a field do.
-  if (!hasControlByte(field)) return std::copy(field.begin(), field.end(), at);
   for (const char c : field) {
     if (c == '\t' || c == '\n') {
       *at++ = ' ';
@@ -123,28 +136,29 @@ ListedText listedText(std::string_view stored, std::size_t slotSize, Charset cha
   return {stored.substr(0, slotSize - 1), stored.size() > slotSize - 1, false, false};
 }
 
-// The line of a city that a list line carries as it is, byte for byte, as
-// nearly every city's: a name of 1 to 31 bytes and a label of at most 9,
-// neither holding a byte below 0x1B (a tab, line feed, NUL or 0x1A to
-// replace, or a carriage return to guard), and whole or half hours. Appends
-// it in one piece and returns true, or returns false and appends nothing
-// for any other city.
 bool appendPlainLine(std::string& list, std::int16_t offsetMinutes, std::string_view label, std::string_view name) {
-  if (name.empty() || name.size() >= CityRecord::kCityNameSize || label.size() >= CityRecord::kLabelSize ||
-      offsetMinutes % 30 != 0 || hasControlByte(name) || hasControlByte(label)) {
-    return false;
-  }
-  // The name, the hours between their tabs, the label and the line feed.
-  char line[CityRecord::kCityNameSize - 1 + kMostHours + CityRecord::kLabelSize - 1 + 1];
-  char* at = std::copy(name.begin(), name.end(), line);
-  at = putHours(at, offsetMinutes / 30);
-  at = std::copy(label.begin(), label.end(), at);
-  *at++ = '\n';
-  list.append(line, static_cast<std::size_t>(at - line));
+  char line[kMaxPlainListLine];
+  const char* const end = putPlainListLine(line, offsetMinutes, label, name);
+  if (end == nullptr) return false;
+  list.append(line, static_cast<std::size_t>(end - line));
   return true;
 }
 
 }  // namespace
+
+char* putPlainListLine(char* at, std::int16_t offsetMinutes, std::string_view label, std::string_view name) {
+  if (name.empty() || name.size() >= CityRecord::kCityNameSize || label.size() >= CityRecord::kLabelSize ||
+      offsetMinutes % 30 != 0) {
+    return nullptr;
+  }
+  at = putPlainField(at, name);
+  if (at == nullptr) return nullptr;
+  at = putHours(at, offsetMinutes / 30);
+  at = putPlainField(at, label);
+  if (at == nullptr) return nullptr;
+  *at++ = '\n';
+  return at;
+}
 
 std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                         std::string_view name, Charset charset) {
@@ -207,6 +221,22 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   if (!keptLabel.empty() && keptLabel.back() == '\r') *at++ = '\t';
   *at++ = '\n';
   list.resize(static_cast<std::size_t>(at - list.data()));
+  return lost;
+}
+
+void ListText::grow(std::size_t size) {
+  room_ = std::max(2 * room_, used_ + size);
+  std::unique_ptr<char[]> larger(new char[room_]);
+  std::copy(text_.get(), text_.get() + used_, larger.get());
+  text_ = std::move(larger);
+}
+
+std::vector<std::string> ListText::appendOther(std::int16_t offsetMinutes, std::string_view label,
+                                               std::string_view name, Charset charset) {
+  std::string line;
+  std::vector<std::string> lost = appendListLine(line, offsetMinutes, label, name, charset);
+  std::copy(line.begin(), line.end(), room(line.size()));
+  used_ += line.size();
   return lost;
 }
 

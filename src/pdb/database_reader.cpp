@@ -1,6 +1,7 @@
 #include "pdb/database_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -48,12 +49,20 @@ struct Start {
   bool isRecord;
 };
 
+// How the records of a file lie in it, as far as readLayout finds out.
+struct Layout {
+  // Without info blocks, and with the live records following each other in
+  // the order of the record list, as a written database is.
+  bool inFileOrder = false;
+  // In file order, whether every live record is long enough for its offset,
+  // its label and a name, and ends with a zero (a written one ends with its
+  // name's), so that none needs a look for its terminating zero.
+  bool recordsEndWithZero = false;
+};
+
 // Checks the header and the record list and collects where the info blocks
-// start. Tells whether the file is in file order: without info blocks, and
-// with the live records following each other in the order of the record
-// list, as a written database is. Returns what is wrong with the file, or
-// nothing.
-std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& infoBlockStarts, bool& inFileOrder) {
+// start. Returns what is wrong with the file, or nothing.
+std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& infoBlockStarts, Layout& layout) {
   if (file.size() < kHeaderSize) return "it is shorter than a database header";
   if (readBigEndian(file, kTypeOffset, 4) != kTypeCity || readBigEndian(file, kCreatorOffset, 4) != kCreatorQrv8) {
     return "its type and creator are not City and Qrv8";
@@ -77,17 +86,22 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& i
     infoBlockStarts.push_back({static_cast<std::uint32_t>(offset), 0, false});
   }
   // No record starts at 0, inside the header, so the first one always
-  // comes after `previous`.
+  // comes after `previous`. While the starts increase, the record before
+  // each one ends where it starts.
   std::size_t previous = 0;
   bool increasing = true;
+  bool endsWithZero = true;
   for (std::size_t i = records.nextLive(0); i < records.count(); i = records.nextLive(i + 1)) {
     const std::size_t offset = records.startOf(i);
     if (offset >= file.size()) return recordName(i) + " starts outside the file";
     if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
     increasing = increasing && offset > previous;
+    endsWithZero = endsWithZero && (previous == 0 || (offset - previous > kRecordNameOffset && file[offset - 1] == 0));
     previous = offset;
   }
-  inFileOrder = infoBlockStarts.empty() && increasing;
+  layout.inFileOrder = infoBlockStarts.empty() && increasing;
+  layout.recordsEndWithZero = layout.inFileOrder && endsWithZero &&
+                              (previous == 0 || (file.size() - previous > kRecordNameOffset && file.back() == 0));
   return {};
 }
 
@@ -116,7 +130,7 @@ std::string sortStarts(const RecordList& records, std::vector<Start>& starts) {
   return {};
 }
 
-bool anyNonZero(std::span<const std::uint8_t> bytes) {
+[[gnu::always_inline]] inline bool anyNonZero(std::span<const std::uint8_t> bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; });
 }
 
@@ -142,6 +156,24 @@ std::size_t endAmongStarts(const std::vector<Start>& starts, std::size_t offset,
   return after == starts.end() ? fileSize : after->offset;
 }
 
+// The length of the label at `label`: up to its NUL, or all of its 10
+// bytes. A zero among the first eight is found in one word of them, in
+// which (byte & 0x7F) + 0x7F | byte has its top bit clear for a zero byte
+// only.
+[[gnu::always_inline]] inline std::size_t labelLength(const std::uint8_t* label) {
+  static_assert(CityRecord::kLabelSize == 10);
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t word;
+  std::memcpy(&word, label, 8);
+  const std::uint64_t zeros = ~(((word & kLow) + kLow) | word | kLow);
+  if (zeros != 0) {
+    // The first zero in the file's order.
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(zeros) : std::countl_zero(zeros);
+    return static_cast<std::size_t>(bit / 8);
+  }
+  return label[8] == 0 ? 8 : label[9] == 0 ? 9 : 10;
+}
+
 // Record `index`, whose bytes hold a terminating zero.
 StoredCity storedCity(std::size_t index, std::span<const std::uint8_t> bytes) {
   const char* text = reinterpret_cast<const char*>(bytes.data());
@@ -149,7 +181,7 @@ StoredCity storedCity(std::size_t index, std::span<const std::uint8_t> bytes) {
   StoredCity city;
   city.recordIndex = index;
   city.offsetMinutes = static_cast<std::int16_t>(readBigEndian(bytes, 0, 2));
-  city.label = std::string_view(text + 2, strnlen(text + 2, CityRecord::kLabelSize));
+  city.label = std::string_view(text + 2, labelLength(bytes.data() + 2));
   city.name = std::string_view(text + kRecordNameOffset, nul - (text + kRecordNameOffset));
   const std::size_t labelEnd = 2 + city.label.size() + 1;
   city.bytesAfterLabel = labelEnd < kRecordNameOffset && anyNonZero(bytes.subspan(labelEnd, kRecordNameOffset - labelEnd));
@@ -184,8 +216,9 @@ bool forEachRecord(std::span<const std::uint8_t> file, bool inFileOrder, const s
 
 std::string readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit) {
   std::vector<Start> starts;  // the info blocks', and out of file order everything's
-  bool inFileOrder = false;
-  if (std::string problem = readLayout(file, starts, inFileOrder); !problem.empty()) return problem;
+  Layout layout;
+  if (std::string problem = readLayout(file, starts, layout); !problem.empty()) return problem;
+  const bool inFileOrder = layout.inFileOrder;
   // Nothing may start where a record does. In file order nothing does, and
   // the starts need neither gathering nor a sort.
   if (!inFileOrder) {
@@ -199,7 +232,9 @@ std::string readDatabase(std::span<const std::uint8_t> file, const std::function
     checked = index;
     return hasTerminatingZero(bytes);
   };
-  if (!forEachRecord(file, inFileOrder, starts, ended)) return recordName(checked) + " has no terminating zero";
+  if (!layout.recordsEndWithZero && !forEachRecord(file, inFileOrder, starts, ended)) {
+    return recordName(checked) + " has no terminating zero";
+  }
   forEachRecord(file, inFileOrder, starts, [&visit](std::size_t index, std::span<const std::uint8_t> bytes) {
     visit(storedCity(index, bytes));
     return true;
