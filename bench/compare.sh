@@ -34,6 +34,17 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# Every program timed runs from a copy made here, so that all of them lie
+# in the page cache alike: one program started from a file just written and
+# from the same file read back in after a while took 10 per cent apart here,
+# more than the ratios are about. The build's own files are as the linker
+# left them, or as they were read back after a while.
+built=$program
+cp "$program" zelvorn
+cp "$floor" floor
+cp /usr/bin/wc wc
+program=$work/zelvorn
+floor=$work/floor
 
 for i in $(seq 0 511); do
   printf '%-31.31s\t%d.5\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" $((i % 25 - 11)) "$i"
@@ -55,14 +66,14 @@ commands=(
   -- floor "$floor" convert full.txt floor.pdb "$(stat -c %s full.pdb)"
   -- tail "$program" tail
   -- blank "$program" blank
-  -- wc /usr/bin/wc -l blank.txt
+  -- wc "$work/wc" -l blank.txt
   -- list "$program" --list listed.pdb
   -- floor-list "$floor" list listed.pdb "$("$program" --list listed.pdb | wc -c)"
 )
 case $help in *--quiet*) commands+=(-- quiet "$program" --quiet full) ;; esac
 case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin full) ;; esac
 
-echo "program: $program"
+echo "program: $built (run from a copy)"
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 echo "interleaved run of $rounds rounds:"
 # The tail's warning comes once a round; each line the runs print is shown once.
@@ -96,4 +107,4 @@ echo
 echo "hyperfine, absolute figures:"
 hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert full.txt floor.pdb $(stat -c %s full.pdb)" \
   "$program --list listed.pdb" 2>&1 | grep -E '^(Benchmark|  Time)'
-hyperfine --shell=none --warmup 2 --min-runs 20 "$program blank" "wc -l blank.txt" 2>&1 | grep -E '^(Benchmark|  Time)'
+hyperfine --shell=none --warmup 2 --min-runs 20 "$program blank" "$work/wc -l blank.txt" 2>&1 | grep -E '^(Benchmark|  Time)'
