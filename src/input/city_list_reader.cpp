@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -353,22 +354,21 @@ bool splitShortPiece(std::string_view piece, PieceFields& fields) {
     tabs |= static_cast<std::uint64_t>(tabBits) << (16 * chunk);
     highBytes |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))) << (16 * chunk);
   }
-  // The bits below `bit`, for a bit of 0 to 64.
-  const auto below = [](std::size_t bit) { return bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit) - 1; };
-  const std::uint64_t inPiece = below(size);
+  const std::uint64_t inPiece = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
   tabs &= inPiece;
   std::uint64_t fieldBytes = ~tabs & inPiece;
   for (std::string_view* field : {&fields.name, &fields.hours, &fields.label}) {
     if (fieldBytes == 0) {
       // An empty field still points into the piece, as FieldSplitter's do.
-      *field = rest.substr(size);
+      *field = std::string_view(rest.data() + size, 0);
       continue;
     }
+    // A field's first byte lies below bit 64, its end at most at it.
     const auto start = static_cast<std::size_t>(std::countr_zero(fieldBytes));
-    const std::uint64_t tabsAfter = tabs & ~below(start);
-    const std::size_t end = tabsAfter == 0 ? size : static_cast<std::size_t>(std::countr_zero(tabsAfter));
-    *field = rest.substr(start, end - start);
-    fieldBytes &= ~below(end);
+    const std::uint64_t tabsAfter = tabs >> start;
+    const std::size_t end = tabsAfter == 0 ? size : start + static_cast<std::size_t>(std::countr_zero(tabsAfter));
+    *field = std::string_view(rest.data() + start, end - start);
+    fieldBytes = end >= 64 ? 0 : fieldBytes & (~std::uint64_t{0} << end);
   }
   fields.splitLength = piece.size();
   fields.ascii = (highBytes & inPiece) == 0;
@@ -396,11 +396,34 @@ PieceFields splitPiece(std::string_view piece, bool mayHoldNul) {
 //
 // The slot is still all zeros, as every unused slot of a table is, so the
 // text only needs copying: its terminator and fill are already there.
+//
+// A slot holds at most 31 bytes of text, which go over in two moves of a
+// fixed size, overlapping where the text is shorter than both, instead of a
+// copy that loops on its length.
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t size) {
+  const auto move = [&]<std::size_t Width>(std::integral_constant<std::size_t, Width>) {
+    std::memcpy(to, from, Width);
+    std::memcpy(to + size - Width, from + size - Width, Width);
+  };
+  if (size >= 16) {
+    move(std::integral_constant<std::size_t, 16>{});
+  } else if (size >= 8) {
+    move(std::integral_constant<std::size_t, 8>{});
+  } else if (size >= 4) {
+    move(std::integral_constant<std::size_t, 4>{});
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 template <std::size_t N>
 std::size_t storeText(std::array<char, N>& slot, std::string_view text, Charset charset, EncodedField& converted) {
+  static_assert(N - 1 <= 32);
   const auto put = [&slot](std::string_view bytes) {
     const std::size_t kept = std::min(bytes.size(), N - 1);
-    std::memcpy(slot.data(), bytes.data(), kept);
+    copyShort(slot.data(), bytes.data(), kept);
     return kept;
   };
   if (charset == Charset::kBytes) return put(text);

@@ -36,12 +36,15 @@ std::uint8_t* addRecordEntry(std::uint8_t* at, std::uint32_t localChunkID, std::
   return putBigEndian(at, uniqueID, 3);
 }
 
-// `nameLength` is fieldLength(city.cityName), found once per city.
+// `nameLength` is fieldLength(city.cityName), found once per city. The
+// name goes over with its whole slot, in moves of a fixed size, and what
+// lies past its terminating zero is then overwritten by the next record, or
+// by nothing: the buffer has a slot's room behind the last record.
 std::uint8_t* addRecord(std::uint8_t* at, const CityRecord& city, std::size_t nameLength) {
   at = putBigEndian(at, static_cast<std::uint16_t>(city.offsetMinutes), 2);
   std::memcpy(at, city.label.data(), city.label.size());
   at += city.label.size();
-  std::memcpy(at, city.cityName.data(), nameLength);
+  std::memcpy(at, city.cityName.data(), city.cityName.size());
   at[nameLength] = 0;
   return at + nameLength + 1;
 }
@@ -59,7 +62,7 @@ std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view
     nameLengths[i] = static_cast<std::uint8_t>(fieldLength(table.slots[i].cityName));
     size += nameLengths[i];
   }
-  std::vector<std::uint8_t> out(size);
+  std::vector<std::uint8_t> out(size + CityRecord::kCityNameSize);
 
   std::uint8_t* at = addHeader(out.data(), databaseName, static_cast<std::uint16_t>(count));
   std::size_t recordOffset = kHeaderSize + count * kEntrySize;
@@ -68,6 +71,7 @@ std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view
     recordOffset += kRecordNameOffset + nameLengths[i] + 1;
   }
   for (std::size_t i = 0; i < count; ++i) at = addRecord(at, table.slots[i], nameLengths[i]);
+  out.resize(size);
   return out;
 }
 
