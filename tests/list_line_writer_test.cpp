@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,22 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
     std::string list;
     EXPECT_EQ(appendListLine(list, 0, c.label, c.name, c.charset), c.lost);
     EXPECT_EQ(list, c.line);
+  }
+}
+
+TEST(AppendListLine, WritesEveryWholeAndHalfHour) {
+  for (int halfHours = -1092; halfHours <= 1092; ++halfHours) {
+    const int magnitude = std::abs(halfHours);
+    const std::string hours =
+        (halfHours < 0 ? "-" : "") + std::to_string(magnitude / 2) + (magnitude % 2 != 0 ? ".5" : "");
+    for (const std::string label : {"", "L"}) {
+      std::string list;
+      EXPECT_TRUE(appendListLine(list, static_cast<std::int16_t>(30 * halfHours), label, "N").empty());
+      EXPECT_EQ(list, "N\t" + hours + "\t" + label + "\n");
+      list.clear();
+      appendListLine(list, static_cast<std::int16_t>(30 * halfHours), label, "N\t");
+      EXPECT_EQ(list, "N \t" + hours + "\t" + label + "\n") << "the line made apart";
+    }
   }
 }
 

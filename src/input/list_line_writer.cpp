@@ -1,6 +1,7 @@
 #include "input/list_line_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,8 @@ namespace {
 // hours, between the tabs that part them from the name and the label, and
 // returns the end of what it wrote: at most kMostHours bytes.
 constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit minutes
-[[gnu::always_inline]] inline char* putHours(char* at, int halfHours) {
-  const int magnitude = std::abs(halfHours);
+constexpr char* putHoursDigits(char* at, int halfHours) {
+  const int magnitude = halfHours < 0 ? -halfHours : halfHours;
   const int hours = magnitude / 2;
   *at++ = '\t';
   if (halfHours < 0) *at++ = '-';
@@ -30,6 +31,28 @@ constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit mi
   if (magnitude % 2 != 0) *at++ = '.', *at++ = '5';
   *at++ = '\t';
   return at;
+}
+
+// The hours of every time zone and some more, -15.5 to 15.5, written once
+// by putHoursDigits: 8 bytes each, the text and, in the last, its length.
+constexpr int kTabledHalfHours = 31;
+constexpr auto kTabledHours = [] {
+  std::array<std::array<char, kMostHours>, 2 * kTabledHalfHours + 1> table{};
+  for (int halfHours = -kTabledHalfHours; halfHours <= kTabledHalfHours; ++halfHours) {
+    std::array<char, kMostHours>& entry = table[static_cast<std::size_t>(halfHours + kTabledHalfHours)];
+    entry[kMostHours - 1] = static_cast<char>(putHoursDigits(entry.data(), halfHours) - entry.data());
+  }
+  return table;
+}();
+static_assert(kTabledHours[0][kMostHours - 1] == 7, "\t-15.5\t leaves the last byte for its length");
+
+// putHoursDigits, with the hours of the time zones taken from the table in
+// one move of 8 bytes, for which there must be room at `at`.
+[[gnu::always_inline]] inline char* putHours(char* at, int halfHours) {
+  if (halfHours < -kTabledHalfHours || halfHours > kTabledHalfHours) return putHoursDigits(at, halfHours);
+  const std::array<char, kMostHours>& entry = kTabledHours[static_cast<std::size_t>(halfHours + kTabledHalfHours)];
+  std::memcpy(at, entry.data(), kMostHours);
+  return at + entry[kMostHours - 1];
 }
 
 // Copies `field` to `at` unless one of its bytes lies below 0x1B, and
