@@ -2,11 +2,13 @@
 # Times the whole program against yardsticks on the same files and prints how
 # their times compare:
 #
-#   bench/compare.sh [build-directory]      (default: build; ROUNDS=300)
+#   bench/compare.sh [build-directory]      (default: build; ROUNDS=1500)
 #
 # The ratios come from one interleaved run (bench/interleave.c): every
 # command once per round, in a fresh random order, ROUNDS rounds; each
-# ratio is of the medians, and of the minimums in brackets. The yardsticks:
+# ratio is of the medians, and of the minimums in brackets. 1500 rounds take
+# about two minutes; with 500, the medians of one build moved by up to two
+# points from run to run here, as much as some goals leave. The yardsticks:
 # - the floor program (bench/floor.c), which makes the system calls that a
 #   careful conversion or listing must make and does nothing else but put
 #   together as many bytes as the program writes (the database, the
@@ -23,7 +25,7 @@ build=$(realpath "${1:-build}")
 program=$build/Zelvorn
 floor=$build/bench/floor
 interleave=$build/bench/interleave
-rounds=${ROUNDS:-300}
+rounds=${ROUNDS:-1500}
 for file in "$program" "$floor" "$interleave"; do
   [ -x "$file" ] || { echo "bench/compare.sh: $file is not built" >&2; exit 1; }
 done
