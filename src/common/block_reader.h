@@ -18,14 +18,16 @@ namespace zelvorn {
 
 // Reads a stream in large blocks, for the list reader and for the listing of
 // a database alike. A block is as long as the stream allows, up to the
-// buffer's size; only the last one of the stream is shorter. A regular
-// file of at most kBlockSize bytes (a list of 512 cities, a database of as
-// many, with room to spare) is read in one block. Any other stream starts
-// with a block of kLeadBlockSize, which holds the 512 cities of a list of
-// lines up to 64 bytes long, so that a list with a long tail of cities it
-// never keeps costs no more than the list alone; it is then read on in
-// blocks of kLongBlockSize, which take fewer reads for the same bytes (long
-// runs of blank lines) and still fit in the processor's cache.
+// buffer's size; only the last one of the stream is shorter. Where its
+// descriptor tells its length (see below), a regular file of at most
+// kBlockSize bytes (a list of 512 cities, a database of as many, with room
+// to spare) is read in one block. Any other stream, and every stream on
+// Windows and on the page, starts with a block of kLeadBlockSize, which
+// holds the 512 cities of a list of lines up to 64 bytes long, so that a
+// list with a long tail of cities it never keeps costs no more than the
+// list alone; it is then read on in blocks of kLongBlockSize, which take
+// fewer reads for the same bytes (long runs of blank lines) and still fit in
+// the processor's cache.
 //
 // Where the system has file descriptors (not on Windows, nor on the page,
 // whose streams live in memory), a stream backed by one is read with plain
