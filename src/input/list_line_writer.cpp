@@ -183,9 +183,13 @@ char* putPlainListLine(char* at, std::int16_t offsetMinutes, std::string_view la
   return at;
 }
 
-std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
-                                        std::string_view name, Charset charset) {
-  if (charset == Charset::kBytes && appendPlainLine(list, offsetMinutes, label, name)) return {};
+namespace {
+
+// appendListLine for a city whose line is not a plain one, or with a
+// character set: fields decoded, cut, with bytes replaced, and every such
+// change said.
+std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+                                           std::string_view name, Charset charset) {
   std::vector<std::string> lost;
 
   // Longer fields are cut to what converting keeps, so that no line comes
@@ -247,6 +251,14 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
   return lost;
 }
 
+}  // namespace
+
+std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+                                        std::string_view name, Charset charset) {
+  if (charset == Charset::kBytes && appendPlainLine(list, offsetMinutes, label, name)) return {};
+  return appendCarefulLine(list, offsetMinutes, label, name, charset);
+}
+
 void ListText::grow(std::size_t size) {
   room_ = std::max(2 * room_, used_ + size);
   std::unique_ptr<char[]> larger(new char[room_]);
@@ -256,8 +268,9 @@ void ListText::grow(std::size_t size) {
 
 std::vector<std::string> ListText::appendOther(std::int16_t offsetMinutes, std::string_view label,
                                                std::string_view name, Charset charset) {
+  // append() has found it no plain line, or has a character set.
   std::string line;
-  std::vector<std::string> lost = appendListLine(line, offsetMinutes, label, name, charset);
+  std::vector<std::string> lost = appendCarefulLine(line, offsetMinutes, label, name, charset);
   std::copy(line.begin(), line.end(), room(line.size()));
   used_ += line.size();
   return lost;

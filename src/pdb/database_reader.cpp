@@ -49,6 +49,13 @@ struct Start {
   bool isRecord;
 };
 
+// Whether a record's bytes are long enough for the offset, the label and a
+// name, and end with a zero, as a written record ends with its name's: the
+// quick test for its terminating zero.
+bool endsWithItsZero(std::span<const std::uint8_t> bytes) {
+  return bytes.size() > kRecordNameOffset && bytes.back() == 0;
+}
+
 // How the records of a file lie in it, as far as readLayout finds out.
 struct Layout {
   // Without info blocks, and with the live records following each other in
@@ -96,12 +103,14 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& i
     if (offset >= file.size()) return recordName(i) + " starts outside the file";
     if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
     increasing = increasing && offset > previous;
-    endsWithZero = endsWithZero && (previous == 0 || (offset - previous > kRecordNameOffset && file[offset - 1] == 0));
+    if (previous != 0 && endsWithZero) {
+      endsWithZero = increasing && endsWithItsZero(file.subspan(previous, offset - previous));
+    }
     previous = offset;
   }
   layout.inFileOrder = infoBlockStarts.empty() && increasing;
-  layout.recordsEndWithZero = layout.inFileOrder && endsWithZero &&
-                              (previous == 0 || (file.size() - previous > kRecordNameOffset && file.back() == 0));
+  layout.recordsEndWithZero =
+      layout.inFileOrder && endsWithZero && (previous == 0 || endsWithItsZero(file.subspan(previous)));
   return {};
 }
 
@@ -145,7 +154,7 @@ const std::uint8_t* terminatingZero(std::span<const std::uint8_t> bytes) {
 // Whether a record's name has its terminating zero. A written record ends
 // with it, which tells at once.
 bool hasTerminatingZero(std::span<const std::uint8_t> bytes) {
-  return bytes.size() > kRecordNameOffset && (bytes.back() == 0 || terminatingZero(bytes) != nullptr);
+  return endsWithItsZero(bytes) || terminatingZero(bytes) != nullptr;
 }
 
 // Out of file order: where the record that starts at `offset` ends, at the
