@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,10 +195,13 @@ TEST_F(DriverTest, WriteBeyondTheFileSizeLimitKeepsTheOldDatabase) {
   std::string list;
   for (int i = 0; i < 200; ++i) list += "City number " + std::to_string(i) + "\t1\tLABEL\n";
   writeFile(dir_ / "x.txt", list);
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  // With SIGXFSZ ignored, a write past the limit fails instead of killing the program.
-  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3,
-                               "Error: unable to write x.pdb (File too large)!\n", dir_ / "x.pdb");
+  // A write past the limit fails instead of killing the program half-way,
+  // whether or not the caller ignores SIGXFSZ.
+  for (const char* limit : {"ulimit -f 4; trap '' XFSZ; ", "ulimit -f 4; "}) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    expectFailureKeptOldDatabase(run("x", limit), 3, "Error: unable to write x.pdb (File too large)!\n",
+                                 dir_ / "x.pdb");
+  }
 }
 
 TEST_F(DriverTest, DatabaseOnAFullDevice) {
@@ -272,9 +276,11 @@ TEST_F(DriverTest, FailedWriteInPlacePutsTheOlderContentsBack) {
   writeFile(dir_ / "x.txt", list);
   writeFile(dir_ / "x.pdb", kOldDatabase);
   fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
-  expectFailureKeptOldDatabase(run("x", "ulimit -f 4; trap '' XFSZ; "), 3,
-                               "Error: unable to write x.pdb (File too large)!\n", dir_ / "x.pdb");
-  EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
+  for (const char* limit : {"ulimit -f 4; trap '' XFSZ; ", "ulimit -f 4; "}) {
+    expectFailureKeptOldDatabase(run("x", limit), 3, "Error: unable to write x.pdb (File too large)!\n",
+                                 dir_ / "x.pdb");
+    EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
+  }
 }
 
 TEST_F(DriverTest, RefusesToHoldAnOlderDatabaseOver64MiB) {
@@ -451,47 +457,6 @@ TEST_F(DriverTest, NewDatabaseGetsWhatAnyNewFileGetsUnderADefaultAcl) {
   EXPECT_NE(runShell(dir_.path(), "getfacl -c y.pdb").out.find("user:nobody:r--"), std::string::npos);
 }
 
-// A signal while the list is still being read, from a FIFO whose writer has
-// not finished, removes the temporary file and ends the run by that signal.
-TEST_F(DriverTest, SignalLeavesNothingBehind) {
-  const struct {
-    int signal;
-    int status;  // as the shell reports it
-  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
-  for (const auto& c : cases) {
-    writeFile(dir_ / "x.pdb", kOldDatabase);
-    fs::remove(dir_ / "x.txt");
-    ASSERT_EQ(mkfifo((dir_ / "x.txt").c_str(), 0644), 0);
-    // Held open for writing, so that the list never ends.
-    const int writer = open((dir_ / "x.txt").c_str(), O_RDWR);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "Springfield\t-3.5\tX1\n", 20), 20);
-
-    const std::string command = "cd " + shellQuote(dir_.path().string()) + " && exec " + program() + " x";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (const int caught : {SIGINT, SIGTERM, SIGHUP}) ::signal(caught, SIG_DFL);
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    bool started = false;
-    for (int wait = 0; wait < 1000 && !started; ++wait) {
-      for (const std::string& name : dir_.entries()) started = started || name.starts_with(".Zelvorn-");
-      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(started) << "no temporary file appeared";
-    kill(child, c.signal);
-    int raw = 0;
-    ASSERT_EQ(waitpid(child, &raw, 0), child);
-    close(writer);
-    ASSERT_TRUE(WIFSIGNALED(raw)) << c.signal;
-    EXPECT_EQ(128 + WTERMSIG(raw), c.status);
-    EXPECT_EQ(readFile(dir_ / "x.pdb"), kOldDatabase);
-    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"})) << c.signal;
-  }
-}
-
 TEST_F(InjectedFaultTest, SyncsTheDatabaseBeforeTheRenameAndTheFolderAfterIt) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
@@ -553,6 +518,337 @@ TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
   expectFailureKeptOldDatabase(runWithFault("x", "-e inject=fsync:error=EIO:when=1"), 3,
                                "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
   EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
+}
+
+
+// The run under strace with `fault`, as a shell command for runShell.
+std::string traced(const std::string& fault) {
+  // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+  return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null " + fault + " ";
+}
+
+// A signal while the temporary file exists (its sync held up by the tracer)
+// removes it and ends the run by that signal, the older database kept.
+TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
+  const struct {
+    int signal;
+    int status;  // as the shell reports it
+  } cases[] = {{SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131},
+               {SIGUSR1, 138}, {SIGALRM, 142}, {SIGPIPE, 141}};
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  for (const auto& c : cases) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    fs::remove(dir_ / "pid");
+    const std::string command = "cd " + shellQuote(dir_.path().string()) + " && exec env " +
+                                traced("-e inject=fsync:delay_enter=1000000") + "sh -c 'echo $$ > pid; exec " +
+                                program() + " x'";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const auto& other : cases) ::signal(other.signal, SIG_DFL);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool started = false;
+    for (int wait = 0; wait < 1000 && !started; ++wait) {
+      for (const std::string& name : dir_.entries()) started = started || name.starts_with(".Zelvorn-");
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(started) << "no temporary file appeared";
+    const pid_t traced = static_cast<pid_t>(std::stol(readFile(dir_ / "pid")));
+    kill(traced, c.signal);
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << c.signal;
+    EXPECT_EQ(128 + WTERMSIG(raw), c.status);
+    EXPECT_EQ(readFile(dir_ / "x.pdb"), kOldDatabase) << c.signal;
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"pid", "x.pdb", "x.txt"})) << c.signal;
+  }
+}
+
+// Warnings piped into a reader that goes away end the run by SIGPIPE before
+// any file is made; the older database stays whole.
+TEST_F(DriverTest, AReaderOfTheWarningsThatGoesAwayLeavesNothingBehind) {
+  std::string list;
+  for (int i = 0; i < 5000; ++i) list += "City " + std::to_string(i) + "\t+5:30\tLABEL\n";
+  writeFile(dir_ / "x.txt", list);
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  const RunResult result = runShell(dir_.path(), program() + " x 2>&1 | head -1");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"}));
+  const Bytes database = readBytes(dir_ / "x.pdb");
+  const std::string older(database.begin(), database.end());
+  if (older != kOldDatabase) {
+    // The reader took all the warnings before it went: the run finished.
+    EXPECT_EQ(runShell(dir_.path(), program() + " -q x && cmp -s x.pdb x.pdb").status, 0);
+    EXPECT_EQ(database, readBytes(dir_ / "x.pdb"));
+  }
+}
+
+// A failure to make the temporary file that no lack of rights explains is
+// reported, and the older database kept: writing in place would lose the
+// rename's safety.
+TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  // Which openat creates the temporary file.
+  ASSERT_EQ(run("x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace -e trace=openat ")
+                .status,
+            0);
+  const std::string trace = readFile(dir_ / "trace");
+  fs::remove(dir_ / "trace");
+  int creating = 0;
+  int count = 0;
+  for (std::size_t at = trace.find("openat("); at != std::string::npos; at = trace.find("openat(", at + 1)) {
+    ++count;
+    if (trace.substr(at, trace.find('\n', at) - at).find("O_EXCL") != std::string::npos) creating = count;
+  }
+  ASSERT_GT(creating, 0) << trace;
+  const std::string when = ":when=" + std::to_string(creating);
+  const struct {
+    std::string fault;
+    std::string message;
+  } cases[] = {
+      {"-e inject=openat:error=ENOSPC" + when, "Error: unable to create x.pdb (No space left on device)!\n"},
+      {"-e inject=openat:error=EDQUOT" + when, "Error: unable to create x.pdb (Disk quota exceeded)!\n"},
+      {"-e inject=openat:error=EIO" + when, "Error: unable to create x.pdb (Input/output error)!\n"},
+      {"-e inject=fchmod:error=EIO", "Error: unable to create x.pdb (Input/output error)!\n"},
+      {"-e inject=fstat,newfstatat:error=EIO:when=3+", "Error: unable to create x.pdb (Input/output error)!\n"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    const ino_t inode = statOf(dir_ / "x.pdb").st_ino;
+    expectFailureKeptOldDatabase(runWithFault("x", c.fault), 3, c.message, dir_ / "x.pdb");
+    EXPECT_EQ(statOf(dir_ / "x.pdb").st_ino, inode) << c.fault;
+  }
+
+  // Where the rights lack, the database is written in place.
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  const ino_t inode = statOf(dir_ / "x.pdb").st_ino;
+  for (const std::string& fault : {"-e inject=openat:error=EACCES" + when, std::string("-e inject=fchmod:error=EPERM")}) {
+    const RunResult result = runWithFault("x", fault);
+    EXPECT_EQ(result.status, 0) << fault;
+    EXPECT_EQ(result.err, "") << fault;
+    EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase()) << fault;
+    EXPECT_EQ(statOf(dir_ / "x.pdb").st_ino, inode) << fault;
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"})) << fault;
+  }
+}
+
+// Failures of the steps after the new database is synced: the message says
+// what the disk holds.
+TEST_F(InjectedFaultTest, AFailingCloseAfterTheSyncIsNoFailure) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  for (const bool inPlace : {false, true}) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    if (inPlace) fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+    const RunResult result = runWithFault("x", "-e inject=close:error=EIO");
+    EXPECT_EQ(result.status, 0) << inPlace;
+    EXPECT_EQ(result.err, "") << inPlace;
+    EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase()) << inPlace;
+    fs::remove(dir_ / "other.pdb");
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"})) << inPlace;
+  }
+}
+
+// In place, a growing database is extended before it is written and a
+// shrinking one cut after it: a failing cut keeps the older bytes whole.
+TEST_F(InjectedFaultTest, AFailingCutInPlaceKeepsTheOlderDatabaseWhole) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  for (const std::string& older : {std::string(kOldDatabase), std::string(300, 'o')}) {
+    writeFile(dir_ / "x.pdb", older);
+    fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+    const RunResult result = runWithFault("x", "-e inject=ftruncate:error=EIO");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "Error: unable to write x.pdb (Input/output error)!\n");
+    EXPECT_EQ(readFile(dir_ / "x.pdb"), older);
+    fs::remove(dir_ / "other.pdb");
+  }
+}
+
+// A write that takes no byte is a failure, not an endless loop.
+TEST_F(InjectedFaultTest, AWriteThatTakesNothingFails) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=write:retval=0:when=1"), 3,
+                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
+  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=pwrite64:retval=0:when=1"), 3,
+                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
+}
+
+// Two runs that write one database in place (one through a hard link, the
+// other through a symbolic link to it) take turns: the second waits for the
+// first, or gives up after a few seconds, and the file is always one of
+// the two databases whole.
+TEST_F(InjectedFaultTest, TwoRunsWritingInPlaceTakeTurns) {
+  writeFile(dir_ / "a.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "c.txt", "Oslo\t1\tOSL\n");
+  ASSERT_EQ(runShell(dir_.path(), "cp a.txt ra.txt && cp c.txt rc.txt && " + program() + " ra && " + program() +
+                                      " rc && rm ra.txt rc.txt")
+                .status,
+            0);
+  const struct {
+    int delay;  // µs that the first run's sync is held up
+    std::string second;
+    const char* finalDatabase;
+  } cases[] = {
+      {1000000, "second=0\n", "rc.pdb"},
+      {5000000, "Error: unable to write c.pdb (Resource temporarily unavailable)!\nsecond=3\n", "ra.pdb"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir_ / "a.pdb", kOldDatabase);
+    fs::remove(dir_ / "b.pdb");
+    fs::remove(dir_ / "c.pdb");
+    fs::create_hard_link(dir_ / "a.pdb", dir_ / "b.pdb");
+    fs::create_symlink("a.pdb", dir_ / "c.pdb");
+    // The first run has written its bytes and waits in its sync when the
+    // second starts.
+    const RunResult result = runShell(
+        dir_.path(), traced("-e inject=fsync:delay_enter=" + std::to_string(c.delay)) + program() +
+                         " a & first=$!; until cmp -s a.pdb ra.pdb; do sleep 0.01; done; " + program() +
+                         " c 2>&1; echo second=$?; wait $first; echo first=$?");
+    EXPECT_EQ(result.out, c.second + "first=0\n") << c.delay;
+    EXPECT_EQ(readBytes(dir_ / "a.pdb"), readBytes(dir_ / c.finalDatabase)) << c.delay;
+    EXPECT_EQ(statOf(dir_ / "a.pdb").st_ino, statOf(dir_ / "b.pdb").st_ino);
+  }
+}
+
+// A folder deeper than the longest path the system takes whole works as any
+// other, as it does for cat.
+TEST_F(DriverTest, AFolderDeeperThanTheLongestPath) {
+  const std::string folder(100, 'd');
+  const RunResult result = runShell(
+      dir_.path(), "exec bash -c '\n"  // dash cannot cd that deep
+                   "top=$PWD; n=0; while [ $n -lt 45 ]; do mkdir " + folder + " && cd " + folder +
+                       " || exit 9; n=$((n + 1)); done; printf \"Springfield\\t-3.5\\tX1\\n\" > x.txt; " + program() +
+                       " x; status=$?; " + program() + " --list x.pdb; od -An -tx1 x.pdb | wc -w; cd \"$top\" && rm -rf " +
+                       folder + "; exit $status'");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "Springfield\t-3.5\tX1\n" + std::to_string(springfieldDatabase().size()) + "\n");
+}
+
+// A link to another process's descriptor is emptied and written only once
+// the new database is ready: a failed run leaves the file it names as it was.
+TEST_F(DriverTest, AnotherProcesssDescriptorIsTouchedOnlyWithTheNewBytes) {
+  const RunResult result = runShell(
+      dir_.path(), "echo kept > named; exec 3>>named; ln -s /proc/$$/fd/3 x.pdb; mkdir x.txt; " + program() +
+                       " x; echo status=$?; cat named; rmdir x.txt; printf 'Springfield\\t-3.5\\tX1\\n' > x.txt; " +
+                       program() + " x; echo status=$?");
+  EXPECT_EQ(result.err, "Error: unable to read x.txt (Is a directory)!\n");
+  EXPECT_EQ(result.out, "status=1\nkept\nstatus=0\n");
+  EXPECT_EQ(readBytes(dir_ / "named"), springfieldDatabase());
+}
+
+// The user.* attributes of a replaced database go to the new one; where they
+// cannot, it is written in place and keeps them.
+TEST_F(InjectedFaultTest, AReplacedDatabaseKeepsItsAttributes) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  const std::string database = (dir_ / "x.pdb").string();
+  if (setxattr(database.c_str(), "user.zelvorn", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system of " << dir_.path() << " has no user attributes";
+  }
+  const auto attribute = [&database]() {
+    char value[16] = {};
+    const ssize_t length = getxattr(database.c_str(), "user.zelvorn", value, sizeof value);
+    return length < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(length));
+  };
+  ino_t inode = statOf(dir_ / "x.pdb").st_ino;
+  RunResult result = run("x");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
+  EXPECT_NE(statOf(dir_ / "x.pdb").st_ino, inode);
+  EXPECT_EQ(attribute(), "kept");
+
+  writeFile(dir_ / "x.txt", "Oslo\t1\tOSL\n");
+  inode = statOf(dir_ / "x.pdb").st_ino;
+  result = runWithFault("x", "-e inject=fsetxattr:error=EOPNOTSUPP");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(statOf(dir_ / "x.pdb").st_ino, inode);
+  EXPECT_EQ(readFile(dir_ / "x.pdb").size(), 78u + 8 + 13 + 4);
+  EXPECT_EQ(attribute(), "kept");
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"}));
+}
+
+// A link in a sticky, world-writable folder such as /tmp is followed only as
+// the kernel's protected_symlinks rule lets the shell follow it, whatever
+// the machine's setting: one planted by another user is refused.
+TEST_F(OwnershipTest, ALinkPlantedInASharedFolderIsRefused) {
+  prepareFolder("shared", fs::perms(01777), fs::perms(0644));
+  fs::remove(dir_ / "shared/x.pdb");
+  writeFile(dir_ / "important", kOldDatabase);
+  const std::string asNobody =
+      "setpriv --reuid=" + std::to_string(nobodyUid_) + " --regid=" + std::to_string(nobodyGid_) + " --clear-groups ";
+  for (const char* target : {"../important", "../created"}) {
+    ASSERT_EQ(runShell(dir_.path(), asNobody + "ln -sfn " + target + " shared/x.pdb").status, 0);
+    const RunResult result = run("shared/x");
+    EXPECT_EQ(result.status, 3) << target;
+    EXPECT_EQ(result.out, "") << target;
+    EXPECT_EQ(result.err, "Error: unable to create shared/x.pdb (Permission denied)!\n") << target;
+    EXPECT_EQ(readFile(dir_ / "important"), kOldDatabase) << target;
+    EXPECT_FALSE(fs::exists(dir_ / "created")) << target;
+  }
+
+  // One's own link there is followed, as is the folder owner's.
+  fs::remove(dir_ / "shared/x.pdb");
+  fs::create_symlink("../important", dir_ / "shared/x.pdb");
+  EXPECT_EQ(run("shared/x").status, 0);
+  EXPECT_EQ(readBytes(dir_ / "important"), springfieldDatabase());
+  prepareFolder("theirs", fs::perms(01777), fs::perms(0644));
+  fs::remove(dir_ / "theirs/x.pdb");
+  ASSERT_EQ(chown((dir_ / "theirs").c_str(), nobodyUid_, nobodyGid_), 0);
+  ASSERT_EQ(runShell(dir_.path(), asNobody + "ln -s ../mine.pdb theirs/x.pdb").status, 0);
+  EXPECT_EQ(run("theirs/x").status, 0);
+  EXPECT_EQ(readBytes(dir_ / "mine.pdb"), springfieldDatabase());
+}
+
+// A database swapped for a link while the list is read (the read held up by
+// the tracer) is looked at again when it is opened, and the link refused.
+TEST_F(OwnershipTest, ADatabaseSwappedForALinkMeanwhileIsLookedAtAgain) {
+  if (!testing::haveCommand("strace") || runShell(dir_.path(), "strace -o /dev/null true").status != 0) {
+    GTEST_SKIP() << "strace is not available";
+  }
+  prepareFolder("shared", fs::perms(01777), fs::perms(0666));
+  fs::remove(dir_ / "shared/x.pdb");
+  writeFile(dir_ / "important", kOldDatabase);
+  const std::string asNobody =
+      "setpriv --reuid=" + std::to_string(nobodyUid_) + " --regid=" + std::to_string(nobodyGid_) + " --clear-groups ";
+  // A database of nobody's with a second name, so that it is written in
+  // place, and one with a single name, replaced by rename.
+  for (const char* prepare : {"echo old > x.pdb && ln x.pdb y.pdb", "echo old > x.pdb"}) {
+    ASSERT_EQ(runShell(dir_ / "shared", "rm -f x.pdb y.pdb; " + asNobody + "sh -c '" + prepare + "'").status, 0);
+    const RunResult result = runShell(
+        dir_ / "shared", "(sleep 0.5; " + asNobody + "sh -c 'rm x.pdb && ln -s ../important x.pdb') & " +
+                             traced("-P " + shellQuote((dir_ / "shared/x.txt").string()) +
+                                    " -e inject=read:delay_enter=1500000") +
+                             program() + " x; status=$?; wait; exit $status");
+    EXPECT_EQ(result.status, 3) << prepare;
+    EXPECT_EQ(result.err, "Error: unable to create x.pdb (Permission denied)!\n") << prepare;
+    EXPECT_EQ(readFile(dir_ / "important"), kOldDatabase) << prepare;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "shared/x.pdb")) << prepare;
+  }
+}
+
+// A folder the user may write but not read cannot be synced after the
+// rename; that is no failure, as on a file system that does not sync folders.
+TEST_F(OwnershipTest, AFolderTheUserMayNotReadIsWrittenAllTheSame) {
+  prepareFolder("blind", fs::perms(0755), fs::perms(0644));
+  ASSERT_EQ(chown((dir_ / "blind").c_str(), nobodyUid_, nobodyGid_), 0);
+  ASSERT_EQ(chown((dir_ / "blind/x.pdb").c_str(), nobodyUid_, nobodyGid_), 0);
+  fs::permissions(dir_ / "blind", fs::perms(0300));
+  const RunResult result = runAsNobody("x", "blind");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readBytes(dir_ / "blind/x.pdb"), springfieldDatabase());
+  fs::permissions(dir_ / "blind", fs::perms(0755));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ / "blind")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"x.pdb", "x.txt"}));
 }
 
 }  // namespace

@@ -52,9 +52,11 @@ int convertList(const Options& options) {
   if (const Reading reading = readAndWarn(list.get(), listName, options, table); !reading.read) {
     return finishWithReason(Outcome::kReadFailed, listName, reading.error);
   }
-  if (database.write(buildDatabase(table, "Cities")) != OutputFile::Status::kOk ||
-      database.commit() != OutputFile::Status::kOk) {
-    return finishWithReason(Outcome::kWriteFailed, databaseName, database.error());
+  OutputFile::Status written = database.write(buildDatabase(table, "Cities"));
+  if (written == OutputFile::Status::kOk) written = database.commit();
+  if (written != OutputFile::Status::kOk) {
+    const Outcome outcome = written == OutputFile::Status::kCreateFailed ? Outcome::kCreateFailed : Outcome::kWriteFailed;
+    return finishWithReason(outcome, databaseName, database.error());
   }
   return finish(Outcome::kDone);
 }

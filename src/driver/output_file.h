@@ -9,18 +9,20 @@
 
 namespace zelvorn {
 
-// A file that is replaced whole or not at all. Nothing reaches the file
-// before commit(); until then, and after any failure, the older file is as
-// it was, and no temporary file is left behind on any path that does not
-// commit, a caught signal included.
+// A file that is replaced whole or not at all. open() only looks at the
+// path and what it leads to; nothing is created, truncated or written before
+// commit(), when the new contents are all there. Until then, and after any
+// failure, the older file is as it was, and no temporary file is left behind
+// on any path that does not commit, a caught signal included.
 //
 // Where the system allows, the new contents go to a temporary file beside
 // the older one, which takes its place by rename once every byte is on the
 // disk. A file that a rename would change (its owner, its links, its
-// permissions) is written in place instead, its older contents held and put
-// back if the write fails. A path that is a symbolic link is followed and
-// the file it names is the one written; one that names something other than
-// a regular file (a device, a pipe, an open descriptor) is written in place,
+// permissions, its attributes) is written in place instead, its older
+// contents held and put back if the write fails. A path that is a symbolic
+// link is followed, as far as the system lets the user follow it, and the
+// file it names is the one written; one that names something other than a
+// regular file (a device, a pipe, an open descriptor) is written in place,
 // as a plain write to it would be. A new file gets what any new file there
 // gets. Each system's file says how it keeps these rules.
 //
@@ -44,7 +46,10 @@ class OutputFile {
   // a file written in one piece is not copied on its way.
   Status write(std::vector<std::uint8_t>&& bytes);
 
-  // Makes sure every byte arrived and puts the file in place.
+  // Puts the file in place and makes sure every byte arrived. kCreateFailed
+  // means the file could not be made or opened for the new contents,
+  // kWriteFailed that they could not be written; either way the older file
+  // is as it was.
   Status commit();
 
   // The system's error number for the last failure, 0 if it had none.
