@@ -521,6 +521,10 @@ TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
 }
 
 
+// Whether the program runs under an emulator (qemu), which makes system
+// calls of its own.
+bool underEmulator() { return !std::string(ZELVORN_EMULATOR).empty(); }
+
 // The run under strace with `fault`, as a shell command for runShell.
 std::string traced(const std::string& fault) {
   // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
@@ -617,6 +621,8 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
       {"-e inject=fstat,newfstatat:error=EIO:when=3+", "Error: unable to create x.pdb (Input/output error)!\n"},
   };
   for (const auto& c : cases) {
+    // An emulator's own calls would count for `when=3+` too.
+    if (underEmulator() && c.fault.find("fstat") != std::string::npos) continue;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     const ino_t inode = statOf(dir_ / "x.pdb").st_ino;
     expectFailureKeptOldDatabase(runWithFault("x", c.fault), 3, c.message, dir_ / "x.pdb");
@@ -639,6 +645,7 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
 // Failures of the steps after the new database is synced: the message says
 // what the disk holds.
 TEST_F(InjectedFaultTest, AFailingCloseAfterTheSyncIsNoFailure) {
+  if (underEmulator()) GTEST_SKIP() << "the emulator cannot start when every close fails";
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   for (const bool inPlace : {false, true}) {
     writeFile(dir_ / "x.pdb", kOldDatabase);

@@ -150,6 +150,10 @@ void unregisterPending(const std::wstring* name) {
 // The most of an older database that is held to be put back if writing it
 // in place fails, as on other systems.
 constexpr std::size_t kMaxHeldSize = 64 << 20;
+// How long an in-place write waits for another one to the same file, which
+// holds it open without sharing it for writing, and how often it looks.
+constexpr DWORD kShareWaitMilliseconds = 3000;
+constexpr DWORD kSharePollMilliseconds = 20;
 
 // Writes all of `bytes` at the position of `handle`. Returns 0 or the error
 // number of the failure.
@@ -254,9 +258,17 @@ struct OutputFile::State {
   // Opens the existing target to be written in place, holding what it held
   // so that a failed write can put it back.
   Status openInPlace() {
-    handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return fail(Status::kCreateFailed, errnoOf(GetLastError()));
+    // The share mode lets no second writer in while this one holds the
+    // file: a second run waits for it, a few seconds at most.
+    for (DWORD waited = 0;; waited += kSharePollMilliseconds) {
+      handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) break;
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_SHARING_VIOLATION) return fail(Status::kCreateFailed, errnoOf(failure));
+      if (waited >= kShareWaitMilliseconds) return fail(Status::kWriteFailed, EAGAIN);
+      Sleep(kSharePollMilliseconds);
+    }
     if (const int failure = readAll(handle, kMaxHeldSize, held); failure != 0) {
       return fail(Status::kCreateFailed, failure);
     }
