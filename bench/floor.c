@@ -8,15 +8,15 @@
  *     and reads its first 64 KiB in one read, puts together <length> bytes
  *     to write (the list's bytes over and over; by default as many as it
  *     read), as a conversion must put its database together in memory
- *     before writing it, looks at the database it
- *     replaces (its type, owner, mode, links, whether the user may write it,
- *     and its access ACL), creates a temporary file beside it under a random
- *     name and sets the handlers that remove it on a signal, with the
- *     signals held back in between so that none can leave it behind,
- *     checks its owner,
- *     drops an ACL it took from the folder, gives it the older database's
- *     mode, writes those bytes, flushes it to disk, renames it into place
- *     and flushes the folder.
+ *     before writing it, opens the database's folder and looks at the
+ *     database it replaces there (its type, owner, mode, links, whether the
+ *     user may write it, its user attributes and its access ACL), creates a
+ *     temporary file beside it under a random name and sets the handlers that
+ *     remove it on every signal that ends a program, with the signals held
+ *     back in between so that none can leave it behind, ignores SIGXFSZ while
+ *     it writes, checks its owner, drops an ACL it took from the folder,
+ *     gives it the older database's mode, writes those bytes, flushes it to
+ *     disk, renames it into place and flushes the folder.
  *   floor list <database> [<length>]
  *     learns the database's length, reads it in one read, puts together
  *     <length> bytes from it (by default as many as it read), as a listing
@@ -25,6 +25,7 @@
  *
  * It is built fully static, so that it pays no dynamic loading either.
  */
+#define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -38,10 +39,11 @@
 static unsigned char buffer[64 * 1024];
 static unsigned char image[64 * 1024];
 
-static char temporary[4096];
+static char temporary[64];
+static int folderDescriptor = -1;
 
 static void removeTemporary(int signal) {
-  unlink(temporary);
+  unlinkat(folderDescriptor, temporary, 0);
   _exit(128 + signal);
 }
 
@@ -62,47 +64,73 @@ static int convert(const char* list, const char* database, const char* imageLeng
   const ssize_t written = imageLength == NULL ? length : atol(imageLength);
   if (!putTogether(length, written)) return 2;
 
+  const char* slash = strrchr(database, '/');
+  char folderName[4096];
+  snprintf(folderName, sizeof folderName, "%.*s", slash == NULL ? 1 : slash == database ? 1 : (int)(slash - database),
+           slash == NULL ? "." : database);
+  const char* name = slash == NULL ? database : slash + 1;
+  const int dir = open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 3;
   struct stat old;
-  const int existed = lstat(database, &old) == 0;
+  const int existed = fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed) {
-    if (faccessat(AT_FDCWD, database, W_OK, AT_EACCESS) != 0) return 3;
-    getxattr(database, "system.posix_acl_access", NULL, 0);
+    if (faccessat(dir, name, W_OK, AT_EACCESS) != 0) return 3;
+    const int handle = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat again;
+    if (handle < 0 || fstat(handle, &again) != 0) return 3;
+    char alias[64];
+    snprintf(alias, sizeof alias, "/proc/self/fd/%d", handle);
+    listxattr(alias, NULL, 0);
+    getxattr(alias, "system.posix_acl_access", NULL, 0);
+    close(handle);
   }
 
+  // Every signal whose default ends the program, but SIGKILL, SIGSTOP and
+  // SIGXFSZ, which is ignored while writing.
   sigset_t caught, previous;
   sigemptyset(&caught);
-  const int signals[] = {SIGHUP, SIGINT, SIGTERM};
-  for (int i = 0; i < 3; ++i) sigaddset(&caught, signals[i]);
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP || signal == SIGXFSZ || signal == SIGCHLD || signal == SIGCONT ||
+        signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU || signal == SIGURG || signal == SIGWINCH ||
+        (signal > SIGSYS && signal < SIGRTMIN)) {
+      continue;
+    }
+    sigaddset(&caught, signal);
+  }
   sigprocmask(SIG_BLOCK, &caught, &previous);
   unsigned char random[6];
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) return 3;
-  const char* slash = strrchr(database, '/');
-  const int folder = slash == NULL ? 0 : (int)(slash - database);
-  snprintf(temporary, sizeof temporary, "%.*s%s.Zelvorn-%02x%02x%02x%02x%02x%02x", folder, database,
-           slash == NULL ? "" : "/", random[0], random[1], random[2], random[3], random[4], random[5]);
-  const int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  snprintf(temporary, sizeof temporary, ".Zelvorn-%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
+           random[3], random[4], random[5]);
+  folderDescriptor = dir;
+  const int out = openat(dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (out < 0) return 3;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = removeTemporary;
-  for (int i = 0; i < 3; ++i) sigaction(signals[i], &action, NULL);
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (sigismember(&caught, signal)) sigaction(signal, &action, NULL);
+  }
   sigprocmask(SIG_SETMASK, &previous, NULL);
+  struct sigaction ignore, fileSize;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &fileSize);
 
   struct stat made;
   if (fstat(out, &made) != 0) return 3;
   if (existed) {
     fremovexattr(out, "system.posix_acl_access");
-    if (fchmod(out, old.st_mode & 07777) != 0) return 3;
+    if (fchmod(out, old.st_mode & 07777) != 0 || fstat(out, &made) != 0) return 3;
   }
   if (write(out, image, (size_t)written) != written) return 3;
   if (fsync(out) != 0 || close(out) != 0) return 3;
-  if (rename(temporary, database) != 0) return 3;
-
-  char folderName[4096];
-  snprintf(folderName, sizeof folderName, "%.*s", folder == 0 ? 1 : folder, slash == NULL ? "." : database);
-  const int dir = open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) return 3;
+  sigprocmask(SIG_BLOCK, &caught, &previous);
+  if (renameat(dir, temporary, dir, name) != 0) return 3;
+  sigprocmask(SIG_SETMASK, &previous, NULL);
+  if (fsync(dir) != 0) return 3;
   close(dir);
+  sigaction(SIGXFSZ, &fileSize, NULL);
   return 0;
 }
 

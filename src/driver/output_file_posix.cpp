@@ -114,15 +114,21 @@ bool isFault(int signal) {
 std::atomic<int> signalledFolder{-1};
 char signalledName[32];
 
+// What each caught signal did before its handler was set. The handlers are
+// set once, with the first temporary file, and stay: once no temporary file
+// exists, a signal puts back what it did before and is raised again, which
+// is what it would have done had its old action been put back at once. That
+// spares two system calls per signal on every run, where the run ends soon
+// after the rename anyway.
+struct sigaction previousActions[NSIG];
+bool handlersSet = false;
+
 extern "C" void removeTemporaryAndDie(int signal) {
   if (const int folder = signalledFolder.load(); folder >= 0) unlinkat(folder, signalledName, 0);
   // The signal is blocked while its handler runs; once the handler returns,
-  // the raised copy is delivered with the default action and ends the
-  // program as the caller expects.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
+  // the raised copy is delivered with the old action, which ends the program
+  // as the caller expects where it was the default.
+  sigaction(signal, &previousActions[signal], nullptr);
   raise(signal);
 }
 
@@ -403,9 +409,6 @@ struct OutputFile::State {
   std::string temporary;  // the temporary file's name in `folder`, while it exists
   int fd = -1;
   std::vector<std::uint8_t> pending;  // the new contents, written by commit
-  std::vector<int> caughtSignals;
-  std::vector<struct sigaction> previousActions;
-  std::vector<bool> caught;
   int error = 0;
 
   // Records the error `number` and returns `status`.
@@ -535,20 +538,17 @@ int OutputFile::State::createTemporary() {
     temporary = candidate;
     std::memcpy(signalledName, temporary.c_str(), temporary.size() + 1);
     signalledFolder.store(folder);
-    struct sigaction action {};
-    action.sa_handler = removeTemporaryAndDie;
-    action.sa_mask = heldSignals();
-    caughtSignals = caughtSignalList();
-    previousActions.assign(caughtSignals.size(), {});
-    caught.assign(caughtSignals.size(), false);
-    for (std::size_t i = 0; i < caughtSignals.size(); ++i) {
-      caught[i] = sigaction(caughtSignals[i], &action, &previousActions[i]) == 0;
-      // A signal the caller ignores (nohup, a background job) stays ignored.
-      // The signals are held here, so one that came meanwhile is still
-      // pending, and is dropped as ignored once the old action is back.
-      if (caught[i] && previousActions[i].sa_handler == SIG_IGN) {
-        sigaction(caughtSignals[i], &previousActions[i], nullptr);
-        caught[i] = false;
+    if (!handlersSet) {
+      handlersSet = true;
+      struct sigaction action {};
+      action.sa_handler = removeTemporaryAndDie;
+      action.sa_mask = heldSignals();
+      for (const int signal : caughtSignalList()) {
+        if (sigaction(signal, &action, &previousActions[signal]) != 0) continue;
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        // The signals are held here, so one that came meanwhile is still
+        // pending, and is dropped as ignored once the old action is back.
+        if (previousActions[signal].sa_handler == SIG_IGN) sigaction(signal, &previousActions[signal], nullptr);
       }
     }
     return created;
@@ -557,15 +557,11 @@ int OutputFile::State::createTemporary() {
   return -1;
 }
 
-// Forgets the temporary file, which has been renamed or removed, and gives
-// the signals back to what they did before. The caller holds the signals.
+// Forgets the temporary file, which has been renamed or removed. The caller
+// holds the signals.
 void OutputFile::State::releaseTemporary() {
   signalledFolder.store(-1);
   temporary.clear();
-  for (std::size_t i = 0; i < caughtSignals.size(); ++i) {
-    if (caught[i]) sigaction(caughtSignals[i], &previousActions[i], nullptr);
-  }
-  caught.assign(caught.size(), false);
 }
 
 void OutputFile::State::removeTemporary() {
