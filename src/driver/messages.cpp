@@ -1,8 +1,10 @@
 #include "driver/messages.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "charset/charset.h"
 #include "common/utf8.h"
@@ -282,11 +284,87 @@ std::string warningText(const ListFinding& finding) {
   return "the list says something odd here";
 }
 
-void printWarnings(const std::string& listName, const ListFindings& findings) {
+namespace {
+
+// 2099183 as "2,099,183".
+std::string groupedByThousands(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+}  // namespace
+
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count) {
+  using Kind = ListFinding::Kind;
+  // What the findings are, as one and as several.
+  const auto [one, several] = [kind]() -> std::pair<const char*, const char*> {
+    switch (kind) {
+      case Kind::kHoursNotANumber:
+        return {"hours is not a number of hours", "hours are not a number of hours"};
+      case Kind::kHoursNotHalf:
+        return {"hours has a fraction other than .0 or .5", "hours have a fraction other than .0 or .5"};
+      case Kind::kHoursOutOfRange:
+        return {"hours lies outside every time zone (-12 to +14 hours)",
+                "hours lie outside every time zone (-12 to +14 hours)"};
+      case Kind::kFieldCut:
+        return {"name or label is cut to its slot", "names or labels are cut to their slots"};
+      case Kind::kSpacesForTabs:
+        return {"line has no tab but reads like fields separated by spaces",
+                "lines have no tab but read like fields separated by spaces"};
+      case Kind::kCarriageReturn:
+        return {"line holds a carriage return in a field", "lines hold a carriage return in a field"};
+      case Kind::kLongLine:
+        return {"line is longer than 1023 characters", "lines are longer than 1023 characters"};
+      case Kind::kNulEndsLine:
+        return {"line ends early at a NUL byte", "lines end early at a NUL byte"};
+      case Kind::kTextAfterEndOfText:
+        return {"byte 0x1A (Ctrl-Z) ends the list with text after it",
+                "bytes 0x1A (Ctrl-Z) end the list with text after them"};
+      case Kind::kTableFull:
+        return {"line is past the 512th city and not read", "lines are past the 512th city and not read"};
+      case Kind::kByteOrderMark:
+        return {"UTF-8 byte order mark starts the list", "UTF-8 byte order marks start the list"};
+      case Kind::kUtf8Text:
+        return {"field is UTF-8", "fields are UTF-8"};
+      case Kind::kCommentLike:
+        return {"line starts with '#' but is read as a city", "lines start with '#' but are read as cities"};
+      case Kind::kCharacterReplaced:
+        return {"character is one the character set lacks", "characters are ones the character set lacks"};
+      case Kind::kNotUtf8:
+        return {"byte sequence is not UTF-8", "byte sequences are not UTF-8"};
+    }
+    return {"finding is not shown", "findings are not shown"};
+  }();
+  return groupedByThousands(count) + " more " + (count == 1 ? one : several);
+}
+
+std::vector<std::string> moreWarnings(const ListFindings& findings) {
+  std::vector<std::string> texts;
+  std::array<bool, kFindingKinds> seen{};
   for (const ListFinding& finding : findings) {
-    const std::string line = listName + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    const auto kind = static_cast<std::size_t>(finding.kind);
+    if (seen[kind]) continue;
+    seen[kind] = true;
+    if (const std::size_t more = findings.notKept(finding.kind); more > 0) {
+      texts.push_back(moreWarningText(finding.kind, more));
+    }
   }
+  return texts;
+}
+
+std::string warningLines(const std::string& listName, const ListFindings& findings) {
+  std::string lines;
+  for (const ListFinding& finding : findings) {
+    lines += listName + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
+  }
+  for (const std::string& more : moreWarnings(findings)) lines += listName + ": warning: " + more + "\n";
+  return lines;
+}
+
+void printWarnings(const std::string& listName, const ListFindings& findings) {
+  const std::string lines = warningLines(listName, findings);
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
 }
 
 std::string printable(std::string_view text) {

@@ -75,8 +75,21 @@ void printListingWarnings(const std::string& databaseName, std::size_t record, c
 // The text of the warning about `finding`, without the place in front.
 std::string warningText(const ListFinding& finding);
 
-// Prints each finding on standard error in the form compilers use,
-// "<list>:<line>: warning: <text>".
+// The text of the warning that stands for `count` findings of `kind` beyond
+// those kept, without the place in front: "5 more lines end early at a NUL
+// byte", the count grouped by commas in thousands.
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count);
+
+// The moreWarningText of each kind with findings beyond those kept, in the
+// order of the first warning of each.
+std::vector<std::string> moreWarnings(const ListFindings& findings);
+
+// The warnings about the list `listName`, one line each: every kept finding
+// in the form compilers use, "<list>:<line>: warning: <text>", and after
+// them each of moreWarnings as "<list>: warning: <text>", without a line.
+std::string warningLines(const std::string& listName, const ListFindings& findings);
+
+// Prints warningLines on standard error.
 void printWarnings(const std::string& listName, const ListFindings& findings);
 
 // Shows printable ASCII as it is and every other byte as '?', so that a
