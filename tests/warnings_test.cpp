@@ -1,4 +1,5 @@
-// End-to-end runs of the warnings about a list, --quiet and --check.
+// End-to-end runs of the warnings about a list, --quiet and --check, and how
+// the messages show the names of files.
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,43 @@ TEST_F(WarningsTest, OptionsStandBeforeTheBaseName) {
   const RunResult help = run("-q --check --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, sizeof kUsage - 1), kUsage);
+}
+
+TEST_F(WarningsTest, MessagesShowAFileNameWithANewlineQuoted) {
+  const std::string base = "a\nb";
+  const RunResult missing = run(shellQuote(base));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "Error: unable to open \"a\\nb.txt\"!\n");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+
+  const std::string list = "Kathmandu\t5:45\n";
+  writeFile(dir_ / (base + ".txt"), list);
+  writeFile(dir_ / "plain.txt", list);
+  ASSERT_EQ(run("-q plain").status, 0);
+  const struct {
+    std::string arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {shellQuote(base), 0, "",
+       "\"a\\nb.txt\":1: warning: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds "
+       "whole and half hours only)\n"},
+      {"--list " + shellQuote(base + ".pdb"), 0, "Kathmandu\t-508.5\t\n",
+       "Warning: \"a\\nb.pdb\": record 1 (Kathmandu): its offset of -30516 minutes is not a whole or half hour; it is "
+       "listed as closely as a list line allows.\n"},
+      {"--list " + shellQuote(base + ".txt"), 4, "",
+       "Error: \"a\\nb.txt\" is not a city database: it is shorter than a database header!\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments;
+    EXPECT_EQ(result.out, c.out) << c.arguments;
+    EXPECT_EQ(result.err, c.err) << c.arguments;
+  }
+  EXPECT_EQ(readBytes(dir_ / (base + ".pdb")), readBytes(dir_ / "plain.pdb"));
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{base + ".pdb", base + ".txt", "plain.pdb", "plain.txt"}));
 }
 
 TEST_F(WarningsTest, AtMostTwentyWarningsOfOneKind) {

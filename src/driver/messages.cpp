@@ -95,7 +95,57 @@ std::string reasonOf(int error) {
   }
 }
 
+// Text in double quotes, as C writes a string: valid UTF-8 shows as it is,
+// while control bytes, quotes, backslashes and bytes that are no UTF-8 are
+// escaped, so that a message stays one line and cannot disturb the terminal.
+std::string quoted(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else if (const Utf8Character character = decodeUtf8(text, at); c >= 0x80 && character.codePoint >= 0xA0) {
+      // Not the C1 controls, U+0080 to U+009F.
+      shown += text.substr(at, character.length);
+      at += character.length;
+      continue;
+    } else {
+      shown += "\\x";
+      shown += kHexDigits[c >> 4];
+      shown += kHexDigits[c & 0xF];
+    }
+    ++at;
+  }
+  return shown + '"';
+}
+
+// Whether `name` shows as it is: printable ASCII and UTF-8 characters,
+// without a control character (C0, DEL or C1).
+bool isPlainName(std::string_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    const Utf8Character character = decodeUtf8(name, at);
+    if (character.length == 0 || character.codePoint < 0x20 ||
+        (character.codePoint >= 0x7F && character.codePoint < 0xA0)) {
+      return false;
+    }
+    at += character.length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string quotedName(std::string_view name) { return isPlainName(name) ? std::string(name) : quoted(name); }
 
 int finish(Outcome outcome, const std::string& fileName, const std::string& detail) {
   // The usage text is not a format; it goes out as it stands.
@@ -110,10 +160,11 @@ int finishWithReason(Outcome outcome, const std::string& fileName, int error) {
 std::string messageText(Outcome outcome, const std::string& fileName, const std::string& detail) {
   const Ending ending = endingOf(outcome);
   if (ending.message == nullptr) return {};
-  const int length = std::snprintf(nullptr, 0, ending.message, fileName.c_str(), detail.c_str());
+  const std::string name = quotedName(fileName);
+  const int length = std::snprintf(nullptr, 0, ending.message, name.c_str(), detail.c_str());
   if (length <= 0) return {};
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), ending.message, fileName.c_str(), detail.c_str());
+  std::snprintf(text.data(), text.size(), ending.message, name.c_str(), detail.c_str());
   text.pop_back();
   return text;
 }
@@ -144,8 +195,9 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
 
 void printListingWarnings(const std::string& databaseName, std::size_t record, const std::string& name,
                           const std::vector<std::string>& warnings) {
+  const std::string shownDatabase = quotedName(databaseName);
   for (const std::string& text : warnings) {
-    std::fprintf(stderr, "Warning: %s: record %zu (%s): %s\n", databaseName.c_str(), record, name.c_str(),
+    std::fprintf(stderr, "Warning: %s: record %zu (%s): %s\n", shownDatabase.c_str(), record, name.c_str(),
                  text.c_str());
   }
 }
@@ -157,39 +209,6 @@ namespace {
 const char kCharacterSetAdvice[] =
     "convert it with --charset palm-latin (English and Western European handhelds) "
     "or --charset shift-jis (Japanese ones)";
-
-// Text from the list in double quotes, as C writes a string: valid UTF-8
-// shows as it is, while control bytes, quotes, backslashes and bytes that
-// are no UTF-8 are escaped, so that a warning stays one line and cannot
-// disturb the terminal.
-std::string quoted(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c == '"' || c == '\\') {
-      shown += '\\';
-      shown += static_cast<char>(c);
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c >= 0x20 && c < 0x7F) {
-      shown += static_cast<char>(c);
-    } else if (const Utf8Character character = decodeUtf8(text, at); c >= 0x80 && character.codePoint >= 0xA0) {
-      // Not the C1 controls, U+0080 to U+009F.
-      shown += text.substr(at, character.length);
-      at += character.length;
-      continue;
-    } else {
-      shown += "\\x";
-      shown += kHexDigits[c >> 4];
-      shown += kHexDigits[c & 0xF];
-    }
-    ++at;
-  }
-  return shown + '"';
-}
 
 // An offset as time zones are named: "UTC+5:30", "UTC-10", "UTC".
 std::string zoneOf(int minutes) {
@@ -354,11 +373,12 @@ std::vector<std::string> moreWarnings(const ListFindings& findings) {
 }
 
 std::string warningLines(const std::string& listName, const ListFindings& findings) {
+  const std::string place = quotedName(listName);
   std::string lines;
   for (const ListFinding& finding : findings) {
-    lines += listName + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
+    lines += place + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
   }
-  for (const std::string& more : moreWarnings(findings)) lines += listName + ": warning: " + more + "\n";
+  for (const std::string& more : moreWarnings(findings)) lines += place + ": warning: " + more + "\n";
   return lines;
 }
 

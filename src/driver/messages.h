@@ -32,8 +32,9 @@ enum class Outcome {
   kFoundWarnings,
 };
 
-// Prints the message of `outcome` on standard error, naming `fileName` and,
-// where the message has a place for one, `detail`; returns the exit status.
+// Prints the message of `outcome` on standard error, naming `fileName` (as
+// quotedName shows it) and, where the message has a place for one,
+// `detail`; returns the exit status.
 int finish(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
 
 // The same for a failure of the system: `error` is its error number, whose
@@ -95,6 +96,13 @@ void printWarnings(const std::string& listName, const ListFindings& findings);
 // Shows printable ASCII as it is and every other byte as '?', so that a
 // name from a file cannot disturb the terminal it is shown on.
 std::string printable(std::string_view text);
+
+// A file's name as every message shows it: as it is where it is printable
+// ASCII and UTF-8 without control characters, and otherwise in double
+// quotes with C's escapes ("a\nb.txt", \xNN for a control byte or one that
+// is no UTF-8), as coreutils quotes names, so that the message stays one
+// line and the name cannot disturb the terminal.
+std::string quotedName(std::string_view name);
 
 }  // namespace zelvorn
 

@@ -230,7 +230,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   }
   result.setMoreWarnings(more);
   for (const std::string& text : moreWarnings(findings)) {
-    result.addMessage("warning", std::string(listName) + ": warning: " + text);
+    result.addMessage("warning", quotedName(listName) + ": warning: " + text);
   }
   outputFile = buildDatabase(table, "Cities");
   return result.finish(true, static_cast<std::size_t>(table.count));
