@@ -293,7 +293,12 @@ TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
       // those of the kept part.
       {Kind::kFieldCut, 3, Field::kName, "ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ", std::string(31, 'A'), 0},
   };
-  ASSERT_EQ(findings.size(), std::size(expected) + 31);
+  // 34 characters are replaced, 31 of them on line 3: the first 20 are kept
+  // and the others counted.
+  ASSERT_EQ(findings.size(), std::size(expected) + 17);
+  EXPECT_EQ(findings.notKept(Kind::kCharacterReplaced), 14u);
+  EXPECT_EQ(findings.notKept(Kind::kNotUtf8), 0u);
+  EXPECT_EQ(findings.notKept(Kind::kFieldCut), 0u);
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(findings[i].kind, expected[i].kind);
@@ -308,6 +313,64 @@ TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
   for (std::size_t i = std::size(expected); i < findings.size(); ++i) {
     EXPECT_EQ(findings[i].kind, Kind::kCharacterReplaced);
     EXPECT_EQ(findings[i].codePoint, 0x100u);
+  }
+}
+
+TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
+  using Kind = ListFinding::Kind;
+  // 25 lines cut short by a NUL, among them 20 with hours out of range and
+  // one with hours that are no number.
+  std::string list;
+  for (int i = 1; i <= 25; ++i) list += (i <= 20 ? "Far\t15\0x\n"s : "Near\t1\0x\n"s);
+  list += "Odd\t1h\n";
+  const File file(std::tmpfile());
+  std::fwrite(list.data(), 1, list.size(), file.get());
+  std::rewind(file.get());
+  CityTable table;
+  ListFindings findings;
+  ASSERT_EQ(readCityList(file.get(), table, findings), ReadStatus::kOk);
+  EXPECT_EQ(table.count, 26);
+
+  std::size_t nul = 0;
+  std::size_t far = 0;
+  std::size_t lastLine = 0;
+  for (const ListFinding& finding : findings) {
+    EXPECT_GE(finding.line, lastLine) << "in the order of the lines";
+    lastLine = finding.line;
+    nul += finding.kind == Kind::kNulEndsLine;
+    far += finding.kind == Kind::kHoursOutOfRange;
+  }
+  EXPECT_EQ(nul, 20u);
+  EXPECT_EQ(far, 20u);
+  EXPECT_EQ(findings.size(), 41u);
+  EXPECT_EQ(findings[40].kind, Kind::kHoursNotANumber);
+  EXPECT_EQ(findings[40].line, 26u);
+  EXPECT_EQ(findings.notKept(Kind::kNulEndsLine), 5u);
+  EXPECT_EQ(findings.notKept(Kind::kHoursOutOfRange), 0u);
+  EXPECT_EQ(findings.notKept(Kind::kHoursNotANumber), 0u);
+  EXPECT_EQ(moreWarnings(findings), Warnings{"5 more lines end early at a NUL byte"});
+}
+
+TEST(ListFindings, TheWarningForTheFindingsNotShown) {
+  using Kind = ListFinding::Kind;
+  const struct {
+    Kind kind;
+    std::size_t count;
+    std::string text;
+  } cases[] = {
+      {Kind::kNulEndsLine, 1, "1 more line ends early at a NUL byte"},
+      {Kind::kNulEndsLine, 2'099'183, "2,099,183 more lines end early at a NUL byte"},
+      {Kind::kHoursNotANumber, 1, "1 more hours is not a number of hours"},
+      {Kind::kHoursNotANumber, 999, "999 more hours are not a number of hours"},
+      {Kind::kHoursOutOfRange, 1'000, "1,000 more hours lie outside every time zone (-12 to +14 hours)"},
+      {Kind::kFieldCut, 1, "1 more name or label is cut to its slot"},
+      {Kind::kFieldCut, 100'000, "100,000 more names or labels are cut to their slots"},
+      {Kind::kLongLine, 12'345'678'901, "12,345,678,901 more lines are longer than 1023 characters"},
+      {Kind::kCharacterReplaced, 2, "2 more characters are ones the character set lacks"},
+      {Kind::kNotUtf8, 1'000'000, "1,000,000 more byte sequences are not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(moreWarningText(c.kind, c.count), c.text) << c.count;
   }
 }
 

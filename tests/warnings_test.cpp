@@ -1,8 +1,15 @@
-// End-to-end runs of the warnings about a list, --quiet and --check.
+// End-to-end runs of the warnings about a list, --quiet and --check, and how
+// the messages show the names of files.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +236,162 @@ TEST_F(WarningsTest, OptionsStandBeforeTheBaseName) {
   const RunResult help = run("-q --check --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, sizeof kUsage - 1), kUsage);
+}
+
+TEST_F(WarningsTest, MessagesShowAFileNameWithANewlineQuoted) {
+  const std::string base = "a\nb";
+  const RunResult missing = run(shellQuote(base));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "Error: unable to open \"a\\nb.txt\"!\n");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+
+  const std::string list = "Kathmandu\t5:45\n";
+  writeFile(dir_ / (base + ".txt"), list);
+  writeFile(dir_ / "plain.txt", list);
+  ASSERT_EQ(run("-q plain").status, 0);
+  const struct {
+    std::string arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {shellQuote(base), 0, "",
+       "\"a\\nb.txt\":1: warning: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds "
+       "whole and half hours only)\n"},
+      {"--list " + shellQuote(base + ".pdb"), 0, "Kathmandu\t-508.5\t\n",
+       "Warning: \"a\\nb.pdb\": record 1 (Kathmandu): its offset of -30516 minutes is not a whole or half hour; it is "
+       "listed as closely as a list line allows.\n"},
+      {"--list " + shellQuote(base + ".txt"), 4, "",
+       "Error: \"a\\nb.txt\" is not a city database: it is shorter than a database header!\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments;
+    EXPECT_EQ(result.out, c.out) << c.arguments;
+    EXPECT_EQ(result.err, c.err) << c.arguments;
+  }
+  EXPECT_EQ(readBytes(dir_ / (base + ".pdb")), readBytes(dir_ / "plain.pdb"));
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{base + ".pdb", base + ".txt", "plain.pdb", "plain.txt"}));
+}
+
+TEST_F(WarningsTest, AtMostTwentyWarningsOfOneKind) {
+  const std::string nul = "warning: a NUL byte ends the line early; the 2 bytes after it are ignored\n";
+  const std::string far =
+      "warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n";
+  const struct {
+    int lines;
+    std::string more;
+  } cases[] = {
+      {21, "cut.txt: warning: 1 more line ends early at a NUL byte\n"},
+      {25, "cut.txt: warning: 5 more lines end early at a NUL byte\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    // Each line is cut short by a NUL; the first 20 also hold hours out of
+    // range, 20 warnings of their own, all of which are printed.
+    std::string list;
+    std::string shown;
+    for (int line = 1; line <= c.lines; ++line) {
+      list += line <= 20 ? "Far\t15\0xy\n"s : "Near\t1\0xy\n"s;
+      const std::string place = "cut.txt:" + std::to_string(line) + ": ";
+      if (line <= 20) shown += place + far + place + nul;
+    }
+    writeFile(dir_ / "cut.txt", list);
+    fs::remove(dir_ / "cut.pdb");
+    const RunResult quiet = run("-q cut");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const Bytes database = readBytes(dir_ / "cut.pdb");
+    // Every line is a city: "Far" and "Near" take 13 bytes each and their names.
+    ASSERT_EQ(database.size(), 78u + 8u * c.lines + (13u + 3u) * 20 + (13u + 4u) * (c.lines - 20));
+
+    fs::remove(dir_ / "cut.pdb");
+    for (const std::string arguments : {"cut", "--check cut"}) {
+      const RunResult result = run(arguments);
+      EXPECT_EQ(result.status, arguments == "cut" ? 0 : 5) << arguments;
+      EXPECT_EQ(result.out, "") << arguments;
+      EXPECT_EQ(result.err, shown + c.more) << arguments;
+      EXPECT_EQ(readBytes(dir_ / "cut.pdb"), database) << arguments;
+    }
+  }
+}
+
+// Runs the program with `arguments` in `directory`, as runShell does but
+// without a shell, so that the peak resident size that wait4 gives is the
+// program's own, in kilobytes.
+// The most a conversion may keep resident, whatever the length of its list.
+constexpr long kPeakKilobytes = 16 * 1024;
+
+struct MeasuredRun {
+  RunResult result;
+  long peakKilobytes = 0;
+};
+
+MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string>& arguments) {
+  const fs::path outPath = directory / ".stdout";
+  const fs::path errPath = directory / ".stderr";
+  std::vector<std::string> words = {ZELVORN_EXE};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string dir = directory.string();
+  const std::string out = outPath.string();
+  const std::string err = errPath.string();
+
+  MeasuredRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only calls that are safe between fork and exec.
+    const int in = open("/dev/null", O_RDONLY);
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || outFile < 0 || errFile < 0 || dup2(in, 0) < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (child < 0) return run;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakKilobytes = usage.ru_maxrss;
+  run.result.out = readFile(outPath);
+  run.result.err = readFile(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return run;
+}
+
+TEST_F(WarningsTest, AListOfNulBytesConvertsInBoundedMemory) {
+  if (!std::string(ZELVORN_EMULATOR).empty()) GTEST_SKIP() << "under an emulator the resident size is the emulator's";
+  // What a crash often leaves: a file of NUL bytes and no line feed, sparse,
+  // so that it takes no room on the disk. Its 209,715,200 bytes are one line
+  // read in 205,001 pieces, each cut short by a NUL.
+  {
+    std::ofstream create(dir_ / "zero.txt", std::ios::binary);
+  }
+  fs::resize_file(dir_ / "zero.txt", 200 * 1024 * 1024);
+  writeFile(dir_ / "empty.txt", "");
+
+  const MeasuredRun empty = runMeasured(dir_.path(), {"empty"});
+  ASSERT_EQ(empty.result.status, 0);
+  const MeasuredRun zero = runMeasured(dir_.path(), {"zero"});
+  EXPECT_EQ(zero.result.status, 0);
+  EXPECT_EQ(zero.result.out, "");
+  const std::string nul = "zero.txt:1: warning: a NUL byte ends the line early; the 1022 bytes after it are ignored\n";
+  std::string expected = nul +
+                         "zero.txt:1: warning: the line is longer than 1023 characters; it is read in pieces of 1023, "
+                         "each as a line of its own\n";
+  for (int i = 1; i < 20; ++i) expected += nul;
+  expected += "zero.txt: warning: 204,981 more lines end early at a NUL byte\n";
+  EXPECT_EQ(zero.result.err, expected);
+  EXPECT_EQ(readBytes(dir_ / "zero.pdb"), readBytes(dir_ / "empty.pdb")) << "no city";
+  EXPECT_LT(zero.peakKilobytes, kPeakKilobytes) << "the run on an empty list peaked at " << empty.peakKilobytes;
 }
 
 }  // namespace

@@ -181,10 +181,10 @@
     return element('base-name').value || 'cities';
   }
 
-  // How many warnings the table holds, for the summary: ", 3 warnings", or
-  // nothing.
+  // How many warnings there are, for the summary: ", 3 warnings", or
+  // nothing. Those of a kind beyond the first 20 are in no row, only counted.
   function warningCount(report) {
-    const count = report.rows.reduce((sum, row) => sum + row.warnings.length, 0);
+    const count = report.rows.reduce((sum, row) => sum + row.warnings.length, report.moreWarnings || 0);
     return count === 0 ? '' : `, ${count} ${count === 1 ? 'warning' : 'warnings'}`;
   }
 

@@ -1,8 +1,10 @@
 #include "driver/messages.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "charset/charset.h"
 #include "common/utf8.h"
@@ -93,7 +95,57 @@ std::string reasonOf(int error) {
   }
 }
 
+// Text in double quotes, as C writes a string: valid UTF-8 shows as it is,
+// while control bytes, quotes, backslashes and bytes that are no UTF-8 are
+// escaped, so that a message stays one line and cannot disturb the terminal.
+std::string quoted(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else if (const Utf8Character character = decodeUtf8(text, at); c >= 0x80 && character.codePoint >= 0xA0) {
+      // Not the C1 controls, U+0080 to U+009F.
+      shown += text.substr(at, character.length);
+      at += character.length;
+      continue;
+    } else {
+      shown += "\\x";
+      shown += kHexDigits[c >> 4];
+      shown += kHexDigits[c & 0xF];
+    }
+    ++at;
+  }
+  return shown + '"';
+}
+
+// Whether `name` shows as it is: printable ASCII and UTF-8 characters,
+// without a control character (C0, DEL or C1).
+bool isPlainName(std::string_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    const Utf8Character character = decodeUtf8(name, at);
+    if (character.length == 0 || character.codePoint < 0x20 ||
+        (character.codePoint >= 0x7F && character.codePoint < 0xA0)) {
+      return false;
+    }
+    at += character.length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string quotedName(std::string_view name) { return isPlainName(name) ? std::string(name) : quoted(name); }
 
 int finish(Outcome outcome, const std::string& fileName, const std::string& detail) {
   // The usage text is not a format; it goes out as it stands.
@@ -108,10 +160,11 @@ int finishWithReason(Outcome outcome, const std::string& fileName, int error) {
 std::string messageText(Outcome outcome, const std::string& fileName, const std::string& detail) {
   const Ending ending = endingOf(outcome);
   if (ending.message == nullptr) return {};
-  const int length = std::snprintf(nullptr, 0, ending.message, fileName.c_str(), detail.c_str());
+  const std::string name = quotedName(fileName);
+  const int length = std::snprintf(nullptr, 0, ending.message, name.c_str(), detail.c_str());
   if (length <= 0) return {};
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), ending.message, fileName.c_str(), detail.c_str());
+  std::snprintf(text.data(), text.size(), ending.message, name.c_str(), detail.c_str());
   text.pop_back();
   return text;
 }
@@ -142,8 +195,9 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
 
 void printListingWarnings(const std::string& databaseName, std::size_t record, const std::string& name,
                           const std::vector<std::string>& warnings) {
+  const std::string shownDatabase = quotedName(databaseName);
   for (const std::string& text : warnings) {
-    std::fprintf(stderr, "Warning: %s: record %zu (%s): %s\n", databaseName.c_str(), record, name.c_str(),
+    std::fprintf(stderr, "Warning: %s: record %zu (%s): %s\n", shownDatabase.c_str(), record, name.c_str(),
                  text.c_str());
   }
 }
@@ -155,39 +209,6 @@ namespace {
 const char kCharacterSetAdvice[] =
     "convert it with --charset palm-latin (English and Western European handhelds) "
     "or --charset shift-jis (Japanese ones)";
-
-// Text from the list in double quotes, as C writes a string: valid UTF-8
-// shows as it is, while control bytes, quotes, backslashes and bytes that
-// are no UTF-8 are escaped, so that a warning stays one line and cannot
-// disturb the terminal.
-std::string quoted(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c == '"' || c == '\\') {
-      shown += '\\';
-      shown += static_cast<char>(c);
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c >= 0x20 && c < 0x7F) {
-      shown += static_cast<char>(c);
-    } else if (const Utf8Character character = decodeUtf8(text, at); c >= 0x80 && character.codePoint >= 0xA0) {
-      // Not the C1 controls, U+0080 to U+009F.
-      shown += text.substr(at, character.length);
-      at += character.length;
-      continue;
-    } else {
-      shown += "\\x";
-      shown += kHexDigits[c >> 4];
-      shown += kHexDigits[c & 0xF];
-    }
-    ++at;
-  }
-  return shown + '"';
-}
 
 // An offset as time zones are named: "UTC+5:30", "UTC-10", "UTC".
 std::string zoneOf(int minutes) {
@@ -282,11 +303,88 @@ std::string warningText(const ListFinding& finding) {
   return "the list says something odd here";
 }
 
-void printWarnings(const std::string& listName, const ListFindings& findings) {
+namespace {
+
+// 2099183 as "2,099,183".
+std::string groupedByThousands(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+}  // namespace
+
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count) {
+  using Kind = ListFinding::Kind;
+  // What the findings are, as one and as several.
+  const auto [one, several] = [kind]() -> std::pair<const char*, const char*> {
+    switch (kind) {
+      case Kind::kHoursNotANumber:
+        return {"hours is not a number of hours", "hours are not a number of hours"};
+      case Kind::kHoursNotHalf:
+        return {"hours has a fraction other than .0 or .5", "hours have a fraction other than .0 or .5"};
+      case Kind::kHoursOutOfRange:
+        return {"hours lies outside every time zone (-12 to +14 hours)",
+                "hours lie outside every time zone (-12 to +14 hours)"};
+      case Kind::kFieldCut:
+        return {"name or label is cut to its slot", "names or labels are cut to their slots"};
+      case Kind::kSpacesForTabs:
+        return {"line has no tab but reads like fields separated by spaces",
+                "lines have no tab but read like fields separated by spaces"};
+      case Kind::kCarriageReturn:
+        return {"line holds a carriage return in a field", "lines hold a carriage return in a field"};
+      case Kind::kLongLine:
+        return {"line is longer than 1023 characters", "lines are longer than 1023 characters"};
+      case Kind::kNulEndsLine:
+        return {"line ends early at a NUL byte", "lines end early at a NUL byte"};
+      case Kind::kTextAfterEndOfText:
+        return {"byte 0x1A (Ctrl-Z) ends the list with text after it",
+                "bytes 0x1A (Ctrl-Z) end the list with text after them"};
+      case Kind::kTableFull:
+        return {"line is past the 512th city and not read", "lines are past the 512th city and not read"};
+      case Kind::kByteOrderMark:
+        return {"UTF-8 byte order mark starts the list", "UTF-8 byte order marks start the list"};
+      case Kind::kUtf8Text:
+        return {"field is UTF-8", "fields are UTF-8"};
+      case Kind::kCommentLike:
+        return {"line starts with '#' but is read as a city", "lines start with '#' but are read as cities"};
+      case Kind::kCharacterReplaced:
+        return {"character is one the character set lacks", "characters are ones the character set lacks"};
+      case Kind::kNotUtf8:
+        return {"byte sequence is not UTF-8", "byte sequences are not UTF-8"};
+    }
+    return {"finding is not shown", "findings are not shown"};
+  }();
+  return groupedByThousands(count) + " more " + (count == 1 ? one : several);
+}
+
+std::vector<std::string> moreWarnings(const ListFindings& findings) {
+  std::vector<std::string> texts;
+  std::array<bool, kFindingKinds> seen{};
   for (const ListFinding& finding : findings) {
-    const std::string line = listName + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    const auto kind = static_cast<std::size_t>(finding.kind);
+    if (seen[kind]) continue;
+    seen[kind] = true;
+    if (const std::size_t more = findings.notKept(finding.kind); more > 0) {
+      texts.push_back(moreWarningText(finding.kind, more));
+    }
   }
+  return texts;
+}
+
+std::string warningLines(const std::string& listName, const ListFindings& findings) {
+  const std::string place = quotedName(listName);
+  std::string lines;
+  for (const ListFinding& finding : findings) {
+    lines += place + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
+  }
+  for (const std::string& more : moreWarnings(findings)) lines += place + ": warning: " + more + "\n";
+  return lines;
+}
+
+void printWarnings(const std::string& listName, const ListFindings& findings) {
+  const std::string lines = warningLines(listName, findings);
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
 }
 
 std::string printable(std::string_view text) {

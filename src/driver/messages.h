@@ -32,8 +32,9 @@ enum class Outcome {
   kFoundWarnings,
 };
 
-// Prints the message of `outcome` on standard error, naming `fileName` and,
-// where the message has a place for one, `detail`; returns the exit status.
+// Prints the message of `outcome` on standard error, naming `fileName` (as
+// quotedName shows it) and, where the message has a place for one,
+// `detail`; returns the exit status.
 int finish(Outcome outcome, const std::string& fileName = {}, const std::string& detail = {});
 
 // The same for a failure of the system: `error` is its error number, whose
@@ -75,13 +76,33 @@ void printListingWarnings(const std::string& databaseName, std::size_t record, c
 // The text of the warning about `finding`, without the place in front.
 std::string warningText(const ListFinding& finding);
 
-// Prints each finding on standard error in the form compilers use,
-// "<list>:<line>: warning: <text>".
+// The text of the warning that stands for `count` findings of `kind` beyond
+// those kept, without the place in front: "5 more lines end early at a NUL
+// byte", the count grouped by commas in thousands.
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count);
+
+// The moreWarningText of each kind with findings beyond those kept, in the
+// order of the first warning of each.
+std::vector<std::string> moreWarnings(const ListFindings& findings);
+
+// The warnings about the list `listName`, one line each: every kept finding
+// in the form compilers use, "<list>:<line>: warning: <text>", and after
+// them each of moreWarnings as "<list>: warning: <text>", without a line.
+std::string warningLines(const std::string& listName, const ListFindings& findings);
+
+// Prints warningLines on standard error.
 void printWarnings(const std::string& listName, const ListFindings& findings);
 
 // Shows printable ASCII as it is and every other byte as '?', so that a
 // name from a file cannot disturb the terminal it is shown on.
 std::string printable(std::string_view text);
+
+// A file's name as every message shows it: as it is where it is printable
+// ASCII and UTF-8 without control characters, and otherwise in double
+// quotes with C's escapes ("a\nb.txt", \xNN for a control byte or one that
+// is no UTF-8), as coreutils quotes names, so that the message stays one
+// line and the name cannot disturb the terminal.
+std::string quotedName(std::string_view name);
 
 }  // namespace zelvorn
 

@@ -16,6 +16,7 @@
 //              "hours": "+5:30",         // converting only: the hours as written
 //              "minutes": -210, "label": "...",
 //              "warnings": ["..."]}],    // the program's warnings about this row
+//    "moreWarnings": N,                  // converting only: warnings in no row
 //    "messages": [{"severity": "error" | "warning", "text": "..."}]}
 //
 // Converting gives a row for each city, in the table's order, and the
@@ -23,7 +24,11 @@
 // warnings but no city (the 513th city, a line that starts with a NUL) gets a
 // row of its own with "line" and "warnings" only. The warnings' texts are the
 // program's, without the "<list>:<line>: warning: " in front; the listing's
-// are those after "Warning: <database>: record <n> (<name>): ".
+// are those after "Warning: <database>: record <n> (<name>): ". As the
+// program prints no more than 20 warnings of one kind, the rows hold no more
+// either: the others are counted in "moreWarnings", and each kind's count is
+// a message of severity "warning", the program's "<list>: warning: N more
+// ..." line.
 //
 // Names and labels go out in UTF-8: with a character set, converted back from
 // the set's bytes as --list --charset prints them; with "bytes", as the bytes
@@ -135,12 +140,15 @@ class Report {
     messages_ += '}';
   }
 
+  void setMoreWarnings(std::size_t count) { moreWarnings_ = count; }
+
   // Ends the report and makes it the last call's; returns `ok` as the page's
   // status, 0 for a file made and 1 for none.
   int finish(bool ok, std::size_t count) {
     report = head_ + ",\"ok\":" + (ok ? "true" : "false") + ",\"count\":" + std::to_string(count) +
-             ",\"capacity\":" + std::to_string(CityTable::kCapacity) + ",\"rows\":[" + rows_ + "],\"messages\":[" +
-             messages_ + "]}";
+             ",\"capacity\":" + std::to_string(CityTable::kCapacity) + ",\"rows\":[" + rows_ + "]" +
+             (moreWarnings_ ? ",\"moreWarnings\":" + std::to_string(*moreWarnings_) : std::string()) +
+             ",\"messages\":[" + messages_ + "]}";
     return ok ? 0 : 1;
   }
 
@@ -148,6 +156,7 @@ class Report {
   std::string head_;
   std::string rows_;
   std::string messages_;
+  std::optional<std::size_t> moreWarnings_;
 };
 
 // Opens `bytes` as the stream the reader takes. An empty file still gets a
@@ -215,6 +224,14 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
   for (const Report::Row& row : rows) result.addRow(row);
+  std::size_t more = 0;
+  for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
+    more += findings.notKept(static_cast<ListFinding::Kind>(kind));
+  }
+  result.setMoreWarnings(more);
+  for (const std::string& text : moreWarnings(findings)) {
+    result.addMessage("warning", quotedName(listName) + ": warning: " + text);
+  }
   outputFile = buildDatabase(table, "Cities");
   return result.finish(true, static_cast<std::size_t>(table.count));
 }

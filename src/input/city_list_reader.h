@@ -40,8 +40,9 @@ namespace zelvorn {
 // error; the cities read before it are in the table.
 //
 // Given `findings`, it also fills them with what the list says that it
-// probably did not mean (see list_findings.h), in the order of the lines.
-// The table is the same either way. Lines are numbered by counting line
+// probably did not mean (see list_findings.h), in the order of the lines:
+// the first ListFindings::kKeptPerKind of each kind, and how many more
+// there were. The table is the same either way. Lines are numbered by counting line
 // feeds from 1, so every piece of a long line has its line's number.
 //
 // With a character set in `options` (other than kBytes), the list is UTF-8:

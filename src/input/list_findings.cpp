@@ -149,10 +149,10 @@ void ListInspector::inspectFully(const ListPiece& piece) {
   // With a character set the reader drops the mark.
   const bool byteOrderMark =
       !convertsText_ && firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
-  if (byteOrderMark) findings_.push_back({.kind = Kind::kByteOrderMark, .line = piece.line});
+  if (byteOrderMark) findings_.add(Kind::kByteOrderMark, piece.line);
   if (goesOnWithItsLine && lastLongLine_ != piece.line && piece.text != "\n") {
     lastLongLine_ = piece.line;
-    findings_.push_back({.kind = Kind::kLongLine, .line = piece.line});
+    findings_.add(Kind::kLongLine, piece.line);
   }
   if (piece.city != nullptr) {
     inspectName(piece, !goesOnWithItsLine, byteOrderMark && piece.name.read.data() == piece.text.data());
@@ -167,26 +167,30 @@ void ListInspector::inspectFully(const ListPiece& piece) {
     for (const auto& [field, text] : {std::pair{Field::kName, piece.name.read}, std::pair{Field::kHours, piece.hours},
                                       std::pair{Field::kLabel, piece.label.read}}) {
       if (text.find('\r') != std::string_view::npos) {
-        findings_.push_back(
-            {.kind = Kind::kCarriageReturn, .line = piece.line, .field = field, .read = std::string(text)});
+        if (ListFinding* const finding = findings_.add(Kind::kCarriageReturn, piece.line)) {
+          finding->field = field;
+          finding->read = text;
+        }
         break;
       }
     }
   }
   if (!piece.afterNul.empty()) {
-    findings_.push_back({.kind = Kind::kNulEndsLine, .line = piece.line, .ignoredBytes = piece.afterNul.size()});
+    if (ListFinding* const finding = findings_.add(Kind::kNulEndsLine, piece.line)) {
+      finding->ignoredBytes = piece.afterNul.size();
+    }
   }
 }
 
 void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool afterMark) {
   const std::string_view name = piece.name.read;
   if (name[0] == '#' && startsLine) {
-    findings_.push_back({.kind = Kind::kCommentLike, .line = piece.line, .read = std::string(name)});
+    if (ListFinding* const finding = findings_.add(Kind::kCommentLike, piece.line)) finding->read = name;
   }
   inspectCut(piece.line, Field::kName, piece.name);
   inspectReplaced(piece.line, Field::kName, piece.name);
   if (piece.hours.empty() && hasWordReadingAsHours(name)) {
-    findings_.push_back({.kind = Kind::kSpacesForTabs, .line = piece.line, .read = std::string(name)});
+    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) finding->read = name;
   }
   // A byte order mark has its own finding; the text behind it may still be UTF-8.
   lookForUtf8(piece.line, Field::kName, afterMark ? name.substr(kByteOrderMark.size()) : name);
@@ -198,78 +202,77 @@ void ListInspector::inspectHours(const ListPiece& piece) {
   const std::int16_t minutes = piece.city->offsetMinutes;
   const std::optional<PlainHours> plain = plainHours(hours);
   if (!plain) {
-    ListFinding finding{
-        .kind = Kind::kHoursNotANumber, .line = piece.line, .read = std::string(hours), .minutes = minutes};
+    ListFinding* const finding = findings_.add(Kind::kHoursNotANumber, piece.line);
+    if (finding == nullptr) return;
+    finding->read = hours;
+    finding->minutes = minutes;
     const std::string_view name = piece.name.read;
     if (hours.data() - (name.data() + name.size()) > 1) {
-      finding.hint = Hint::kAfterTabs;
+      finding->hint = Hint::kAfterTabs;
     } else {
       Reading reading = probableReading(hours);
-      finding.hint = reading.hint;
-      finding.suggestion = std::move(reading.suggestion);
-      if (finding.hint == Hint::kWrite) finding.suggestedMinutes = parseOffset(finding.suggestion);
+      finding->hint = reading.hint;
+      finding->suggestion = std::move(reading.suggestion);
+      if (finding->hint == Hint::kWrite) finding->suggestedMinutes = parseOffset(finding->suggestion);
     }
-    findings_.push_back(std::move(finding));
     return;
   }
   if (!wholeOrHalf(plain->fraction)) {
-    findings_.push_back(
-        {.kind = Kind::kHoursNotHalf, .line = piece.line, .read = std::string(hours), .minutes = minutes});
+    if (ListFinding* const finding = findings_.add(Kind::kHoursNotHalf, piece.line)) {
+      finding->read = hours;
+      finding->minutes = minutes;
+    }
   }
   const long long intended = intendedMinutes(*plain);
   if (intended < kWesternmostMinutes || intended > kEasternmostMinutes) {
-    findings_.push_back({.kind = Kind::kHoursOutOfRange,
-                         .line = piece.line,
-                         .read = std::string(hours),
-                         .minutes = minutes,
-                         .hint = intended == minutes ? Hint::kNone : Hint::kWrapped});
+    if (ListFinding* const finding = findings_.add(Kind::kHoursOutOfRange, piece.line)) {
+      finding->read = hours;
+      finding->minutes = minutes;
+      finding->hint = intended == minutes ? Hint::kNone : Hint::kWrapped;
+    }
   }
 }
 
 void ListInspector::inspectCut(std::size_t line, Field field, const ListField& text) {
   if (!text.cut()) return;
+  ListFinding* const finding = findings_.add(Kind::kFieldCut, line);
+  if (finding == nullptr) return;
+  finding->field = field;
+  finding->read = text.read;
+  finding->dropped = text.read.substr(text.keptBytes);
   if (text.converted != nullptr) {
     // Converted, the cut falls between whole characters.
-    findings_.push_back({.kind = Kind::kFieldCut,
-                         .line = line,
-                         .field = field,
-                         .read = std::string(text.read),
-                         .kept = text.converted->keptUtf8,
-                         .dropped = std::string(text.read.substr(text.keptBytes))});
+    finding->kept = text.converted->keptUtf8;
     return;
   }
-  findings_.push_back({.kind = Kind::kFieldCut,
-                       .line = line,
-                       .field = field,
-                       .read = std::string(text.read),
-                       .kept = std::string(text.read.substr(0, text.keptBytes)),
-                       .dropped = std::string(text.read.substr(text.keptBytes)),
-                       .splitsCharacter = cutSplitsCharacter(text.read, text.keptBytes)});
+  finding->kept = text.read.substr(0, text.keptBytes);
+  finding->splitsCharacter = cutSplitsCharacter(text.read, text.keptBytes);
 }
 
 void ListInspector::inspectReplaced(std::size_t line, Field field, const ListField& text) {
   if (text.converted == nullptr) return;
   for (const Substitution& substitution : text.converted->substitutions) {
     const bool missing = substitution.kind == Substitution::Kind::kMissing;
-    findings_.push_back({.kind = missing ? Kind::kCharacterReplaced : Kind::kNotUtf8,
-                         .line = line,
-                         .field = field,
-                         .read = substitution.read,
-                         .kept = substitution.stored,
-                         .codePoint = substitution.codePoint});
+    if (ListFinding* const finding = findings_.add(missing ? Kind::kCharacterReplaced : Kind::kNotUtf8, line)) {
+      finding->field = field;
+      finding->read = substitution.read;
+      finding->kept = substitution.stored;
+      finding->codePoint = substitution.codePoint;
+    }
   }
 }
 
 void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view text) {
   if (sawUtf8_ || !hasHighByte(text) || !isUtf8(text)) return;
   sawUtf8_ = true;
-  findings_.push_back({.kind = Kind::kUtf8Text, .line = line, .field = field, .read = std::string(text)});
+  if (ListFinding* const finding = findings_.add(Kind::kUtf8Text, line)) {
+    finding->field = field;
+    finding->read = text;
+  }
 }
 
-void ListInspector::tableFull(std::size_t line) { findings_.push_back({.kind = Kind::kTableFull, .line = line}); }
+void ListInspector::tableFull(std::size_t line) { findings_.add(Kind::kTableFull, line); }
 
-void ListInspector::textAfterEndOfText(std::size_t line) {
-  findings_.push_back({.kind = Kind::kTextAfterEndOfText, .line = line});
-}
+void ListInspector::textAfterEndOfText(std::size_t line) { findings_.add(Kind::kTextAfterEndOfText, line); }
 
 }  // namespace zelvorn

@@ -1,6 +1,7 @@
 #ifndef ZELVORN_INPUT_LIST_FINDINGS_H
 #define ZELVORN_INPUT_LIST_FINDINGS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,7 +62,7 @@ struct ListFinding {
     kCharacterReplaced,
     // With a character set: bytes of a name or label that are no UTF-8, each
     // piece of them that counts as one character: `field`, `read` (the
-    // bytes), `kept` ("?").
+    // bytes), `kept` ("?"). The last kind, which kFindingKinds counts on.
     kNotUtf8,
   };
   enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
@@ -98,7 +99,53 @@ struct ListFinding {
   char32_t codePoint = 0;
 };
 
-using ListFindings = std::vector<ListFinding>;
+// How many kinds of finding there are: kNotUtf8 is the last.
+inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kNotUtf8) + 1;
+
+// The findings about a list, in the order of its lines: the first
+// kKeptPerKind of each kind, and a count of the others. A damaged list can
+// give one finding per piece without end (a file of NUL bytes, a link to a
+// device), so only the count grows with the list, and the warnings printed
+// stay few enough to read.
+class ListFindings {
+ public:
+  static constexpr std::size_t kKeptPerKind = 20;
+
+  using const_iterator = std::vector<ListFinding>::const_iterator;
+
+  // A new finding of `kind` on `line`, for the caller to fill in, or null
+  // where kKeptPerKind of its kind are kept already; it is then only
+  // counted, and nothing is built for it.
+  ListFinding* add(ListFinding::Kind kind, std::size_t line) {
+    const auto at = static_cast<std::size_t>(kind);
+    if (keptOfKind_[at] == kKeptPerKind) {
+      ++notKept_[at];
+      return nullptr;
+    }
+    ++keptOfKind_[at];
+    ListFinding& finding = kept_.emplace_back();
+    finding.kind = kind;
+    finding.line = line;
+    return &finding;
+  }
+
+  // The kept findings.
+  const_iterator begin() const { return kept_.begin(); }
+  const_iterator end() const { return kept_.end(); }
+  std::size_t size() const { return kept_.size(); }
+  const ListFinding& operator[](std::size_t at) const { return kept_[at]; }
+  // True only for a list without any finding, as the first of each kind is
+  // always kept.
+  bool empty() const { return kept_.empty(); }
+
+  // How many findings of `kind` there were beyond those kept.
+  std::size_t notKept(ListFinding::Kind kind) const { return notKept_[static_cast<std::size_t>(kind)]; }
+
+ private:
+  std::vector<ListFinding> kept_;
+  std::array<std::size_t, kFindingKinds> keptOfKind_{};
+  std::array<std::size_t, kFindingKinds> notKept_{};
+};
 
 // One text field of a piece: the bytes the list holds and how many of them
 // went into the slot. Without a character set a field is copied byte for
@@ -158,7 +205,8 @@ inline bool hasHighByte(std::string_view text) {
   return (any & 0x80) != 0;
 }
 
-// Looks at each piece the reader hands it and keeps the findings. It only
+// Looks at each piece the reader hands it and keeps the findings, at most
+// ListFindings::kKeptPerKind of each kind and a count of the rest. It only
 // reads what it is given; what it finds goes back to the caller as values.
 // A piece with nothing to find costs a few comparisons and a scan of the
 // name and label for bytes above 0x7F, inline; only the others get the

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,12 +85,20 @@ void checkDatabase(const zelvorn::CityTable& table, const std::vector<std::uint8
 void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* data, std::size_t size) {
   const std::size_t lines = 1 + static_cast<std::size_t>(std::count(data, data + size, '\n'));
   std::size_t lastLine = 1;
+  std::array<std::size_t, zelvorn::kFindingKinds> ofKind{};
   for (const zelvorn::ListFinding& finding : findings) {
     require(finding.line >= lastLine && finding.line <= lines, "findings in the order of the lines, on lines of the list");
     lastLine = finding.line;
+    const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind)];
+    require(kept <= zelvorn::ListFindings::kKeptPerKind, "no more findings of a kind kept than are printed");
     const std::string text = zelvorn::warningText(finding);
     require(!text.empty(), "a warning says something");
     for (const char c : text) require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a warning is one printable line");
+  }
+  for (std::size_t kind = 0; kind < zelvorn::kFindingKinds; ++kind) {
+    require(findings.notKept(static_cast<zelvorn::ListFinding::Kind>(kind)) == 0 ||
+                ofKind[kind] == zelvorn::ListFindings::kKeptPerKind,
+            "findings of a kind are only counted once as many are kept as are printed");
   }
 }
 

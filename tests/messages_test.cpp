@@ -1,0 +1,78 @@
+// How the program's messages show the names of files.
+
+#include "driver/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zelvorn {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      // Printable ASCII and UTF-8 show as they are, quotes and backslashes too.
+      {"cities.txt", "cities.txt"},
+      {"", ""},
+      {"my lists/old one.txt", "my lists/old one.txt"},
+      {"it's \"x\"\\y.txt", "it's \"x\"\\y.txt"},
+      {"Z\xC3\xBCrich.txt", "Z\xC3\xBCrich.txt"},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC.txt", "\xE6\x9D\xB1\xE4\xBA\xAC.txt"},
+      {"no\xC2\xA0" "break.txt", "no\xC2\xA0" "break.txt"},  // U+00A0, the first after the C1 controls
+      {"~.txt", "~.txt"},
+      // Control characters put the name in quotes, with C's escapes.
+      {"a\nb.txt", "\"a\\nb.txt\""},
+      {"tab\there.txt", "\"tab\\there.txt\""},
+      {"cr\r.txt", "\"cr\\r.txt\""},
+      {"\x1B[2Jred.txt", "\"\\x1B[2Jred.txt\""},
+      {"\x1F.txt", "\"\\x1F.txt\""},
+      {"del\x7F.txt", "\"del\\x7F.txt\""},
+      {"c1\xC2\x85.txt", "\"c1\\xC2\\x85.txt\""},  // U+0085 NEXT LINE
+      {"c1\xC2\x9F.txt", "\"c1\\xC2\\x9F.txt\""},  // U+009F, the last C1 control
+      // Within the quotes, quotes and backslashes are escaped and UTF-8
+      // still shows as it is.
+      {"a\n\"b\"\\c", "\"a\\n\\\"b\\\"\\\\c\""},
+      {"Z\xC3\xBCrich\n.txt", "\"Z\xC3\xBCrich\\n.txt\""},
+      // Bytes that are no UTF-8 quote the name too.
+      {"Z\xFCrich.txt", "\"Z\\xFCrich.txt\""},
+      {"cut\xE6\x9D", "\"cut\\xE6\\x9D\""},
+      {"\xC0\xAF.txt", "\"\\xC0\\xAF.txt\""},  // an overlong '/'
+      {"\xED\xA0\x80.txt", "\"\\xED\\xA0\\x80.txt\""},  // a surrogate
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quotedName(c.name), c.shown) << c.name;
+  }
+}
+
+TEST(Messages, EveryMessageQuotesTheNameItShows) {
+  const std::string name = "a\nb.txt";
+  const struct {
+    Outcome outcome;
+    std::string detail;
+    std::string text;
+  } cases[] = {
+      {Outcome::kOpenFailed, "", "Error: unable to open \"a\\nb.txt\"!\n"},
+      {Outcome::kReadFailed, " (Is a directory)", "Error: unable to read \"a\\nb.txt\" (Is a directory)!\n"},
+      {Outcome::kCreateFailed, " (Permission denied)", "Error: unable to create \"a\\nb.txt\" (Permission denied)!\n"},
+      {Outcome::kWriteFailed, " (No space left on device)",
+       "Error: unable to write \"a\\nb.txt\" (No space left on device)!\n"},
+      {Outcome::kNotCityDatabase, "too short", "Error: \"a\\nb.txt\" is not a city database: too short!\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(messageText(c.outcome, name, c.detail), c.text);
+  }
+
+  ListFindings findings;
+  findings.add(ListFinding::Kind::kTableFull, 513);
+  EXPECT_EQ(warningLines(name, findings),
+            "\"a\\nb.txt\":513: warning: the list has more than 512 cities; reading stopped here, and this line and "
+            "all after it are not read\n");
+}
+
+}  // namespace
+}  // namespace zelvorn
