@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "input/city_list_reader.h"
+#include "list/city_list_reader.h"
 #include "pdb/database_writer.h"
 
 namespace {

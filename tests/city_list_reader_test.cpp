@@ -1,4 +1,4 @@
-#include "input/city_list_reader.h"
+#include "list/city_list_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/block_reader.h"
+#include "system/block_reader.h"
 #include "test_support.h"
 
 namespace zelvorn {

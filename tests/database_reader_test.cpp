@@ -1,4 +1,5 @@
 #include "pdb/database_reader.h"
+#include "pdb/database_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/byte_order.h"
+#include "pdb/layout.h"
 #include "test_support.h"
 
 namespace zelvorn {

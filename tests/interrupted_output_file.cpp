@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "driver/output_file.h"
+#include "system/output_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

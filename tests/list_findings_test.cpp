@@ -1,4 +1,4 @@
-#include "input/list_findings.h"
+#include "list/list_findings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/block_reader.h"
-#include "driver/messages.h"
-#include "input/city_list_reader.h"
+#include "system/block_reader.h"
+#include "words/messages.h"
+#include "list/city_list_reader.h"
 
 namespace zelvorn {
 namespace {

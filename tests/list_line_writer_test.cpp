@@ -1,4 +1,4 @@
-#include "input/list_line_writer.h"
+#include "list/list_line_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "charset/charset.h"
 
-#include "input/city_list_reader.h"
-#include "input/list_line_writer.h"
+#include "list/city_list_reader.h"
+#include "list/list_line_writer.h"
 #include "pdb/database_reader.h"
 #include "pdb/database_writer.h"
 #include "test_support.h"

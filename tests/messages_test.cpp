@@ -1,6 +1,6 @@
 // How the program's messages show the names of files.
 
-#include "driver/messages.h"
+#include "words/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "input/offset_parser.h"
+#include "list/offset_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // the wide file API is given; and the reasons that messages give for
 // Windows' failures.
 
-#include "driver/output_file.h"
+#include "system/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 
 #include <windows.h>
 
-#include "driver/messages.h"
-#include "driver/windows_text.h"
+#include "words/messages.h"
+#include "system/windows_text.h"
 #include "test_support.h"
 
 namespace zelvorn {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "common/byte_order.h"
+#include "pdb/layout.h"
 
 namespace zelvorn {
 namespace {

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdb/database_writer.h"
+#include "cities/city_table.h"
+#include "pdb/layout.h"
 
 namespace zelvorn {
 
@@ -25,14 +26,6 @@ namespace zelvorn {
 // its terminating zero. A file whose header, record list or records do not
 // fit, that has another type or creator, or whose records overlap (start at
 // the same place, or inside the header or the record list) is refused.
-
-// Where the reader finds the header fields it checks, in the header that
-// database_writer.h lays out.
-inline constexpr std::size_t kAppInfoIDOffset = 52;
-inline constexpr std::size_t kSortInfoIDOffset = 56;
-inline constexpr std::size_t kTypeOffset = 60;
-inline constexpr std::size_t kCreatorOffset = 64;
-inline constexpr std::size_t kNumRecordsOffset = 76;
 
 // A record as the file holds it. The views point into the file's bytes.
 struct StoredCity {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "common/byte_order.h"
+#include "pdb/layout.h"
 
 namespace zelvorn {
 namespace {

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/city_table.h"
+#include "cities/city_table.h"
+#include "pdb/layout.h"
 
 namespace zelvorn {
 
@@ -16,7 +17,7 @@ namespace zelvorn {
 // each directly behind the one before: there are no filler bytes after the
 // record list and no application-info or sort-info block.
 //
-// Header, kHeaderSize (78) bytes:
+// Header, kHeaderSize (78) bytes (the offsets are named in layout.h):
 //
 //   offset size field               value
 //        0   32 name                database name, NUL, zeros up to 32
@@ -46,17 +47,6 @@ namespace zelvorn {
 // slot holds them (text, NUL, zeros), then the L characters of the name and
 // one NUL. A record is thus 13 + L bytes, and each record's offset is the
 // sum of the sizes of everything before it.
-inline constexpr std::size_t kHeaderSize = 78;
-inline constexpr std::size_t kEntrySize = 8;
-inline constexpr std::size_t kDatabaseNameSize = 32;
-// In a record: the offset, then the label, then the name.
-inline constexpr std::size_t kRecordNameOffset = 2 + CityRecord::kLabelSize;
-inline constexpr std::uint32_t kFixedDate = 0xAE44D106;
-inline constexpr std::uint32_t kTypeCity = 0x43697479;     // "City"
-inline constexpr std::uint32_t kCreatorQrv8 = 0x51727638;  // "Qrv8"
-inline constexpr std::uint8_t kRecordAttributes = 0x40;
-inline constexpr std::uint32_t kFirstUniqueID = 0x6F8001;
-
 // The whole database for `table`, named `databaseName` (cut to 31 bytes).
 std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view databaseName);
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input/city_list_reader.h"
-#include "input/list_line_writer.h"
+#include "list/city_list_reader.h"
+#include "list/list_line_writer.h"
 #include "pdb/database_reader.h"
 
 namespace zelvorn::fuzzing {

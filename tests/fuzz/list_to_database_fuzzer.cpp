@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "words/messages.h"
 #include "fuzz_support.h"
 #include "pdb/database_writer.h"
 

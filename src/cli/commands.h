@@ -1,0 +1,23 @@
+#ifndef ZELVORN_CLI_COMMANDS_H
+#define ZELVORN_CLI_COMMANDS_H
+
+#include "cli/options.h"
+
+namespace zelvorn {
+
+// The program's commands. Each carries out one run as `options` ask,
+// prints its own messages through messages.h and returns the exit status.
+
+// Reads <base-name>.txt, warns about what it probably did not mean (unless
+// quiet) and writes <base-name>.pdb.
+int convertList(const Options& options);
+
+// Reads <base-name>.txt and warns as convertList does, but writes nothing.
+int checkList(const Options& options);
+
+// Prints the cities of a database as list lines on standard output.
+int listDatabase(const Options& options);
+
+}  // namespace zelvorn
+
+#endif

@@ -1,0 +1,82 @@
+#ifndef ZELVORN_LIST_CITY_LIST_READER_H
+#define ZELVORN_LIST_CITY_LIST_READER_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "charset/charset.h"
+#include "cities/city_table.h"
+#include "list/list_findings.h"
+
+namespace zelvorn {
+
+// The city list is text, one city per line:
+//
+//   name <TAB> hours <TAB> label
+//
+// A line ends after a line feed; the last one needs none. The list is read
+// as text was on the systems it comes from: a carriage return directly
+// before a line feed is dropped (any other carriage return is an ordinary
+// character), and a byte 0x1A ends the list, the text before it on its line
+// still counting as a last line.
+//
+// Lines are taken at most 1,023 characters at a time; the rest of a longer
+// line is read as a line of its own. Within a line, fields are runs of bytes
+// that are neither tab nor line feed: runs of separators count as one and
+// leading ones are skipped, so no field is ever empty, and spaces belong to
+// the fields. A NUL byte ends the line for this splitting.
+//
+// Field 1 is the city's name, field 2 its offset in hours (see parseOffset),
+// field 3 its label; later fields are ignored. A missing hours field gives 0
+// minutes and a missing label an empty one. A name is cut to its first 31
+// bytes and a label to its first 9, as their slots hold no more. A line
+// without any field is no city. Once the table holds 512 cities, reading
+// stops at the next city line, with no message.
+//
+// readCityList reads `list` to its end, or until the table is full, and
+// appends each city to `table`. kReadFailed means the stream reported an
+// error; the cities read before it are in the table.
+//
+// Given `findings`, it also fills them with what the list says that it
+// probably did not mean (see list_findings.h), in the order of the lines:
+// the first ListFindings::kKeptPerKind of each kind, and how many more
+// there were. The table is the same either way. Lines are numbered by counting line
+// feeds from 1, so every piece of a long line has its line's number.
+//
+// With a character set in `options` (other than kBytes), the list is UTF-8:
+// the lines and fields are found in its bytes as above, and each name and
+// label is then converted into the set (see encodeField) and cut to its slot
+// between whole characters of the set. A UTF-8 byte order mark at the start
+// of the list is dropped. The findings then say which characters were
+// replaced and where the bytes were no UTF-8.
+//
+// Given `sources` in `options`, it also gives for each city it stores, in
+// the table's order, the line it was read from and its hours as the list
+// writes them, for showing the list as it was read (the page). Without them
+// it does no more than before.
+enum class ReadStatus { kOk, kReadFailed };
+
+struct CitySource {
+  std::size_t line = 0;
+  // The hours field as read, empty where the line has none.
+  std::string hours = {};
+};
+using CitySources = std::vector<CitySource>;
+
+struct ReadingOptions {
+  // The character set of the database's text.
+  Charset charset = Charset::kBytes;
+  // Where to give each stored city's line and hours, or null.
+  CitySources* sources = nullptr;
+};
+
+ReadStatus readCityList(std::FILE* list, CityTable& table);
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
+ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options);
+ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options);
+
+}  // namespace zelvorn
+
+#endif

@@ -1,0 +1,278 @@
+#include "list/list_findings.h"
+
+#include <optional>
+
+#include "charset/utf8.h"
+#include "list/offset_parser.h"
+
+namespace zelvorn {
+namespace {
+
+using Field = ListFinding::Field;
+using Hint = ListFinding::Hint;
+using Kind = ListFinding::Kind;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The shape of hours that are a plain number: an optional sign, digits, and
+// optionally a '.' and digits, with a digit somewhere ("5", "-3.5", ".5",
+// "5.").
+struct PlainHours {
+  bool negative = false;
+  std::string_view whole;
+  std::string_view fraction;
+};
+
+std::optional<PlainHours> plainHours(std::string_view text) {
+  PlainHours hours;
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) hours.negative = text[at++] == '-';
+  const std::size_t wholeStart = at;
+  while (at < text.size() && isDigit(text[at])) ++at;
+  hours.whole = text.substr(wholeStart, at - wholeStart);
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fractionStart = ++at;
+    while (at < text.size() && isDigit(text[at])) ++at;
+    hours.fraction = text.substr(fractionStart, at - fractionStart);
+  }
+  if (at != text.size() || (hours.whole.empty() && hours.fraction.empty())) return std::nullopt;
+  return hours;
+}
+
+// Whether the fraction is .0 or .5, with any zeros behind.
+bool wholeOrHalf(std::string_view fraction) {
+  if (!fraction.empty() && fraction[0] == '5') fraction.remove_prefix(1);
+  return fraction.find_first_not_of('0') == std::string_view::npos;
+}
+
+// The minutes a plain number means, without the 16-bit wrap of parseOffset;
+// numbers too large for any use are capped, which keeps them out of range.
+long long intendedMinutes(const PlainHours& hours) {
+  long long whole = 0;
+  for (const char c : hours.whole) whole = std::min(whole * 10 + (c - '0'), 1'000'000LL);
+  const long long minutes = whole * 60 + (!hours.fraction.empty() && hours.fraction[0] == '5' ? 30 : 0);
+  return hours.negative ? -minutes : minutes;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// How hours that are no plain number were probably meant: the common ways of
+// writing an offset that the list does not know ("+5:30", " 5", "UTC+2",
+// "5,5", a Unicode minus, two signs) turned into one it does.
+struct Reading {
+  Hint hint = Hint::kNone;
+  std::string suggestion;
+};
+
+Reading probableReading(std::string_view hours) {
+  std::string text(hours);
+  replaceAll(text, "\xE2\x88\x92", "-");  // U+2212 MINUS SIGN
+  replaceAll(text, "\xE2\x80\x93", "-");  // U+2013 EN DASH, which editors put for a minus
+  const std::size_t first = text.find_first_not_of(" \r");
+  if (first == std::string::npos) return {};
+  text = text.substr(first, text.find_last_not_of(" \r") - first + 1);
+  for (const std::string_view zone : {"UTC", "GMT"}) {
+    if (startsWithNoCase(text, zone)) {
+      text.erase(0, zone.size());
+      const std::size_t rest = text.find_first_not_of(' ');
+      text = rest == std::string::npos ? "0" : text.substr(rest);
+      break;
+    }
+  }
+  // Two signs in front: one minus among them makes the offset west.
+  if (text.size() >= 2 && (text[0] == '+' || text[0] == '-') && (text[1] == '+' || text[1] == '-')) {
+    text = (text[0] == '-' || text[1] == '-' ? "-" : "") + text.substr(2);
+  }
+  if (const std::size_t comma = text.find(',');
+      comma != std::string::npos && text.find(',', comma + 1) == std::string::npos) {
+    text[comma] = '.';
+  }
+  if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
+    const std::string minutes = text.substr(colon + 1);
+    if (minutes.size() != 2 || !isDigit(minutes[0]) || !isDigit(minutes[1])) return {};
+    if (minutes != "00" && minutes != "30") {
+      return plainHours(text.substr(0, colon)) ? Reading{Hint::kNoHalfHour, {}} : Reading{};
+    }
+    text = text.substr(0, colon) + (minutes == "30" ? ".5" : "");
+  }
+  const std::optional<PlainHours> plain = plainHours(text);
+  if (!plain) return {};
+  if (!wholeOrHalf(plain->fraction)) return {Hint::kNoHalfHour, {}};
+  if (text[0] == '+') text.erase(0, 1);
+  return {Hint::kWrite, text};
+}
+
+// Whether a word of a line without tabs reads as hours: a plain number of a
+// real time zone, so that a name that holds a number ("Route 66") does not.
+bool readsAsHours(std::string_view word) {
+  const std::optional<PlainHours> plain = plainHours(word);
+  if (!plain || plain->whole.empty() || !wholeOrHalf(plain->fraction)) return false;
+  const long long minutes = intendedMinutes(*plain);
+  return minutes >= kWesternmostMinutes && minutes <= kEasternmostMinutes;
+}
+
+bool hasWordReadingAsHours(std::string_view name) {
+  for (std::size_t space = name.find(' '); space != std::string_view::npos; space = name.find(' ', space + 1)) {
+    const std::size_t start = space + 1;
+    const std::size_t end = std::min(name.find(' ', start), name.size());
+    if (end > start && readsAsHours(name.substr(start, end - start))) return true;
+  }
+  return false;
+}
+
+// Whether the first `kept` bytes of a valid UTF-8 field end inside a character.
+bool cutSplitsCharacter(std::string_view text, std::size_t kept) {
+  if (kept == 0 || kept >= text.size() || !isUtf8(text)) return false;
+  return (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+void ListInspector::inspectFully(const ListPiece& piece) {
+  const bool firstPiece = lastLine_ == 0;
+  const bool goesOnWithItsLine = piece.line == lastLine_;
+
+  // With a character set the reader drops the mark.
+  const bool byteOrderMark =
+      !convertsText_ && firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
+  if (byteOrderMark) findings_.add(Kind::kByteOrderMark, piece.line);
+  if (goesOnWithItsLine && lastLongLine_ != piece.line && piece.text != "\n") {
+    lastLongLine_ = piece.line;
+    findings_.add(Kind::kLongLine, piece.line);
+  }
+  if (piece.city != nullptr) {
+    inspectName(piece, !goesOnWithItsLine, byteOrderMark && piece.name.read.data() == piece.text.data());
+    inspectHours(piece);
+    inspectCut(piece.line, Field::kLabel, piece.label);
+    inspectReplaced(piece.line, Field::kLabel, piece.label);
+    lookForUtf8(piece.line, Field::kLabel, piece.label.read);
+  }
+  if (piece.holdsCarriageReturn) {
+    // The first field that holds it; a carriage return among the ignored
+    // fields changes nothing.
+    for (const auto& [field, text] : {std::pair{Field::kName, piece.name.read}, std::pair{Field::kHours, piece.hours},
+                                      std::pair{Field::kLabel, piece.label.read}}) {
+      if (text.find('\r') != std::string_view::npos) {
+        if (ListFinding* const finding = findings_.add(Kind::kCarriageReturn, piece.line)) {
+          finding->field = field;
+          finding->read = text;
+        }
+        break;
+      }
+    }
+  }
+  if (!piece.afterNul.empty()) {
+    if (ListFinding* const finding = findings_.add(Kind::kNulEndsLine, piece.line)) {
+      finding->ignoredBytes = piece.afterNul.size();
+    }
+  }
+}
+
+void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool afterMark) {
+  const std::string_view name = piece.name.read;
+  if (name[0] == '#' && startsLine) {
+    if (ListFinding* const finding = findings_.add(Kind::kCommentLike, piece.line)) finding->read = name;
+  }
+  inspectCut(piece.line, Field::kName, piece.name);
+  inspectReplaced(piece.line, Field::kName, piece.name);
+  if (piece.hours.empty() && hasWordReadingAsHours(name)) {
+    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) finding->read = name;
+  }
+  // A byte order mark has its own finding; the text behind it may still be UTF-8.
+  lookForUtf8(piece.line, Field::kName, afterMark ? name.substr(kByteOrderMark.size()) : name);
+}
+
+void ListInspector::inspectHours(const ListPiece& piece) {
+  const std::string_view hours = piece.hours;
+  if (hours.empty()) return;
+  const std::int16_t minutes = piece.city->offsetMinutes;
+  const std::optional<PlainHours> plain = plainHours(hours);
+  if (!plain) {
+    ListFinding* const finding = findings_.add(Kind::kHoursNotANumber, piece.line);
+    if (finding == nullptr) return;
+    finding->read = hours;
+    finding->minutes = minutes;
+    const std::string_view name = piece.name.read;
+    if (hours.data() - (name.data() + name.size()) > 1) {
+      finding->hint = Hint::kAfterTabs;
+    } else {
+      Reading reading = probableReading(hours);
+      finding->hint = reading.hint;
+      finding->suggestion = std::move(reading.suggestion);
+      if (finding->hint == Hint::kWrite) finding->suggestedMinutes = parseOffset(finding->suggestion);
+    }
+    return;
+  }
+  if (!wholeOrHalf(plain->fraction)) {
+    if (ListFinding* const finding = findings_.add(Kind::kHoursNotHalf, piece.line)) {
+      finding->read = hours;
+      finding->minutes = minutes;
+    }
+  }
+  const long long intended = intendedMinutes(*plain);
+  if (intended < kWesternmostMinutes || intended > kEasternmostMinutes) {
+    if (ListFinding* const finding = findings_.add(Kind::kHoursOutOfRange, piece.line)) {
+      finding->read = hours;
+      finding->minutes = minutes;
+      finding->hint = intended == minutes ? Hint::kNone : Hint::kWrapped;
+    }
+  }
+}
+
+void ListInspector::inspectCut(std::size_t line, Field field, const ListField& text) {
+  if (!text.cut()) return;
+  ListFinding* const finding = findings_.add(Kind::kFieldCut, line);
+  if (finding == nullptr) return;
+  finding->field = field;
+  finding->read = text.read;
+  finding->dropped = text.read.substr(text.keptBytes);
+  if (text.converted != nullptr) {
+    // Converted, the cut falls between whole characters.
+    finding->kept = text.converted->keptUtf8;
+    return;
+  }
+  finding->kept = text.read.substr(0, text.keptBytes);
+  finding->splitsCharacter = cutSplitsCharacter(text.read, text.keptBytes);
+}
+
+void ListInspector::inspectReplaced(std::size_t line, Field field, const ListField& text) {
+  if (text.converted == nullptr) return;
+  for (const Substitution& substitution : text.converted->substitutions) {
+    const bool missing = substitution.kind == Substitution::Kind::kMissing;
+    if (ListFinding* const finding = findings_.add(missing ? Kind::kCharacterReplaced : Kind::kNotUtf8, line)) {
+      finding->field = field;
+      finding->read = substitution.read;
+      finding->kept = substitution.stored;
+      finding->codePoint = substitution.codePoint;
+    }
+  }
+}
+
+void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view text) {
+  if (sawUtf8_ || !hasHighByte(text) || !isUtf8(text)) return;
+  sawUtf8_ = true;
+  if (ListFinding* const finding = findings_.add(Kind::kUtf8Text, line)) {
+    finding->field = field;
+    finding->read = text;
+  }
+}
+
+void ListInspector::tableFull(std::size_t line) { findings_.add(Kind::kTableFull, line); }
+
+void ListInspector::textAfterEndOfText(std::size_t line) { findings_.add(Kind::kTextAfterEndOfText, line); }
+
+}  // namespace zelvorn

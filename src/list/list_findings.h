@@ -1,0 +1,283 @@
+#ifndef ZELVORN_LIST_LIST_FINDINGS_H
+#define ZELVORN_LIST_LIST_FINDINGS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charset/charset.h"
+#include "cities/city_table.h"
+
+namespace zelvorn {
+
+// A place where a list says something it probably did not mean: what was
+// read there and what was stored instead. Findings never change what is
+// stored; the driver words them as warnings (messages.cpp).
+//
+// Each kind uses `line` and the members its comment names; the others keep
+// their defaults.
+struct ListFinding {
+  enum class Kind : std::uint8_t {
+    // The hours are no plain number (sign, digits, '.', digits):
+    // `read`, `minutes`, `hint`, and with kWrite `suggestion`, `suggestedMinutes`.
+    kHoursNotANumber,
+    // A plain number whose fraction is neither .0 nor .5: `read`, `minutes`.
+    kHoursNotHalf,
+    // A plain number outside every time zone, -12 to +14 hours: `read`,
+    // `minutes`, and `hint` kWrapped where the stored minutes wrapped at 16 bits.
+    kHoursOutOfRange,
+    // A name or label longer than its slot: `field`, `read` (the whole field),
+    // `kept` (what the slot holds: the bytes of `read`, or with a character
+    // set the stored text in UTF-8), `dropped` (the rest of `read`),
+    // `splitsCharacter`.
+    kFieldCut,
+    // A line of one field that reads like fields parted by spaces: `read`.
+    kSpacesForTabs,
+    // A carriage return stayed in a field (the first such field): `field`, `read`.
+    kCarriageReturn,
+    // A line longer than a piece, read in pieces.
+    kLongLine,
+    // A NUL byte ends the line while more follows: `ignoredBytes`.
+    kNulEndsLine,
+    // A byte 0x1A ends the list while text follows it.
+    kTextAfterEndOfText,
+    // The table is full; this line and the rest are not read.
+    kTableFull,
+    // The list starts with a UTF-8 byte order mark. Only without a
+    // character set: with one, the mark is dropped.
+    kByteOrderMark,
+    // The first field of the list that holds non-ASCII text and is valid UTF-8
+    // (reported once per list): `field`, `read`. Only without a character set.
+    kUtf8Text,
+    // A city line whose name starts with '#': `read`.
+    kCommentLike,
+    // With a character set: a character of a name or label that the set
+    // lacks, each one in the part the slot keeps: `field`, `codePoint`,
+    // `read` (the character in UTF-8), `kept` (what was stored for it, in
+    // UTF-8: the nearest letter or "?").
+    kCharacterReplaced,
+    // With a character set: bytes of a name or label that are no UTF-8, each
+    // piece of them that counts as one character: `field`, `read` (the
+    // bytes), `kept` ("?"). The last kind, which kFindingKinds counts on.
+    kNotUtf8,
+  };
+  enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
+  enum class Hint : std::uint8_t {
+    kNone,
+    // `suggestion` is how to write what was probably meant.
+    kWrite,
+    // The hours hold minutes that are no half hour (5:45): no list line can
+    // say them.
+    kNoHalfHour,
+    // The field came after two or more tabs in a row, which count as one, so
+    // what was probably the label was taken as the hours.
+    kAfterTabs,
+    // The minutes wrapped around at 16 bits.
+    kWrapped,
+  };
+
+  Kind kind = Kind::kHoursNotANumber;
+  // The line's number, counting line feeds from 1; every piece of a long
+  // line has its line's number.
+  std::size_t line = 0;
+  Field field = Field::kNone;
+  // Text as the list holds it.
+  std::string read = {};
+  std::string kept = {};
+  std::string dropped = {};
+  std::string suggestion = {};
+  std::int16_t minutes = 0;
+  std::int16_t suggestedMinutes = 0;
+  Hint hint = Hint::kNone;
+  std::size_t ignoredBytes = 0;
+  // The cut falls inside a UTF-8 character of an otherwise valid field.
+  bool splitsCharacter = false;
+  char32_t codePoint = 0;
+};
+
+// How many kinds of finding there are: kNotUtf8 is the last.
+inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kNotUtf8) + 1;
+
+// The findings about a list, in the order of its lines: the first
+// kKeptPerKind of each kind, and a count of the others. A damaged list can
+// give one finding per piece without end (a file of NUL bytes, a link to a
+// device), so only the count grows with the list, and the warnings printed
+// stay few enough to read.
+class ListFindings {
+ public:
+  static constexpr std::size_t kKeptPerKind = 20;
+
+  using const_iterator = std::vector<ListFinding>::const_iterator;
+
+  // A new finding of `kind` on `line`, for the caller to fill in, or null
+  // where kKeptPerKind of its kind are kept already; it is then only
+  // counted, and nothing is built for it.
+  ListFinding* add(ListFinding::Kind kind, std::size_t line) {
+    const auto at = static_cast<std::size_t>(kind);
+    if (keptOfKind_[at] == kKeptPerKind) {
+      ++notKept_[at];
+      return nullptr;
+    }
+    ++keptOfKind_[at];
+    ListFinding& finding = kept_.emplace_back();
+    finding.kind = kind;
+    finding.line = line;
+    return &finding;
+  }
+
+  // The kept findings.
+  const_iterator begin() const { return kept_.begin(); }
+  const_iterator end() const { return kept_.end(); }
+  std::size_t size() const { return kept_.size(); }
+  const ListFinding& operator[](std::size_t at) const { return kept_[at]; }
+  // True only for a list without any finding, as the first of each kind is
+  // always kept.
+  bool empty() const { return kept_.empty(); }
+
+  // How many findings of `kind` there were beyond those kept.
+  std::size_t notKept(ListFinding::Kind kind) const { return notKept_[static_cast<std::size_t>(kind)]; }
+
+ private:
+  std::vector<ListFinding> kept_;
+  std::array<std::size_t, kFindingKinds> keptOfKind_{};
+  std::array<std::size_t, kFindingKinds> notKept_{};
+};
+
+// One text field of a piece: the bytes the list holds and how many of them
+// went into the slot. Without a character set a field is copied byte for
+// byte and cut to its slot; with one, `converted` is the field converted
+// into the set (keptBytes is then its readSize).
+struct ListField {
+  std::string_view read = {};
+  std::size_t keptBytes = 0;
+  const EncodedField* converted = nullptr;
+
+  bool cut() const { return keptBytes < read.size(); }
+};
+
+// What the reader knows of one piece of the list (a line, or up to 1,023
+// characters of a longer one) once it has split and stored it.
+struct ListPiece {
+  std::size_t line = 0;
+  // The piece as read, carriage returns before line feeds already dropped,
+  // with its line feed if it has one.
+  std::string_view text = {};
+  // The bytes after the first NUL, which splitting ignores, without the line
+  // feed; empty when there is no NUL.
+  std::string_view afterNul = {};
+  // A carriage return stayed in the text (one not followed by a line feed).
+  bool holdsCarriageReturn = false;
+  // The fields, empty where the piece has none; all are views into `text`.
+  ListField name = {};
+  std::string_view hours = {};
+  ListField label = {};
+  // The slot the piece filled, or null when it filled none.
+  const CityRecord* city = nullptr;
+  // The piece is known to hold no byte of 0x80 or above; false where the
+  // reader did not look.
+  bool ascii = false;
+};
+
+// The offsets of the time zones run from 12 hours west to 14 hours east.
+inline constexpr int kWesternmostMinutes = -12 * 60;
+inline constexpr int kEasternmostMinutes = 14 * 60;
+
+// Whether any byte of `text` is above 0x7F, eight bytes at a time.
+inline bool hasHighByte(std::string_view text) {
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  if (size >= 8) {
+    std::uint64_t any;
+    std::uint64_t word;
+    std::memcpy(&any, bytes + size - 8, 8);
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+      std::memcpy(&word, bytes + at, 8);
+      any |= word;
+    }
+    return (any & 0x8080808080808080u) != 0;
+  }
+  unsigned any = 0;
+  for (std::size_t at = 0; at < size; ++at) any |= static_cast<unsigned char>(bytes[at]);
+  return (any & 0x80) != 0;
+}
+
+// Looks at each piece the reader hands it and keeps the findings, at most
+// ListFindings::kKeptPerKind of each kind and a count of the rest. It only
+// reads what it is given; what it finds goes back to the caller as values.
+// A piece with nothing to find costs a few comparisons and a scan of the
+// name and label for bytes above 0x7F, inline; only the others get the
+// full look.
+class ListInspector {
+ public:
+  static constexpr bool kInspects = true;
+
+  // With a character set other than kBytes the reader converts the text,
+  // and the inspector reports what the conversion replaced instead of
+  // UTF-8 text and the byte order mark.
+  explicit ListInspector(Charset charset = Charset::kBytes)
+      : convertsText_(charset != Charset::kBytes), sawUtf8_(convertsText_) {}
+
+  void inspect(const ListPiece& piece) {
+    if (mayHoldFindings(piece)) inspectFully(piece);
+    lastLine_ = piece.line;
+  }
+  // Reading stopped at `line`, a city line that found the table full.
+  void tableFull(std::size_t line);
+  // A byte 0x1A on `line` ended the list while text followed it.
+  void textAfterEndOfText(std::size_t line);
+
+  ListFindings takeFindings() { return std::move(findings_); }
+
+ private:
+  // False only where inspectFully would find nothing: each test stands for
+  // the findings it lets through.
+  bool mayHoldFindings(const ListPiece& piece) const {
+    if (piece.line == lastLine_ || lastLine_ == 0) return true;  // long line, byte order mark
+    if (!piece.afterNul.empty() || piece.holdsCarriageReturn) return true;
+    if (piece.city == nullptr) return false;
+    if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
+    if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
+    if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
+    return !sawUtf8_ && !piece.ascii && (hasHighByte(piece.name.read) || hasHighByte(piece.label.read));
+  }
+
+  // Hours of at most two digits and an optional ".0" or ".5", which cannot
+  // wrap, giving minutes inside the time zones.
+  static bool plainWholeOrHalfHours(std::string_view hours, std::int16_t minutes) {
+    if (minutes < kWesternmostMinutes || minutes > kEasternmostMinutes) return false;
+    const std::size_t sign = hours[0] == '+' || hours[0] == '-' ? 1 : 0;
+    std::size_t at = sign;
+    while (at < hours.size() && at - sign < 3 && hours[at] >= '0' && hours[at] <= '9') ++at;
+    if (at - sign > 2) return false;
+    if (at == hours.size()) return at > sign;
+    return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
+  }
+
+  static bool replacedAny(const ListField& field) {
+    return field.converted != nullptr && !field.converted->substitutions.empty();
+  }
+
+  void inspectFully(const ListPiece& piece);
+  void inspectReplaced(std::size_t line, ListFinding::Field field, const ListField& text);
+  // `afterMark`: the name begins with the list's byte order mark.
+  void inspectName(const ListPiece& piece, bool startsLine, bool afterMark);
+  void inspectHours(const ListPiece& piece);
+  void inspectCut(std::size_t line, ListFinding::Field field, const ListField& text);
+  void lookForUtf8(std::size_t line, ListFinding::Field field, std::string_view text);
+
+  ListFindings findings_;
+  // The line of the piece before, to know a piece that goes on with its line.
+  std::size_t lastLine_ = 0;
+  std::size_t lastLongLine_ = 0;
+  bool convertsText_ = false;
+  // Set from the start where the text is converted: UTF-8 is then expected.
+  bool sawUtf8_ = false;
+};
+
+}  // namespace zelvorn
+
+#endif

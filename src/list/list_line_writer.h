@@ -1,0 +1,91 @@
+#ifndef ZELVORN_LIST_LIST_LINE_WRITER_H
+#define ZELVORN_LIST_LIST_LINE_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charset/charset.h"
+
+namespace zelvorn {
+
+// Appends to `list` the list line of one city: name, tab, hours, tab, label,
+// line feed, written so that reading the line back gives the same offset,
+// label and name wherever the list syntax can carry them. The hours are
+// whole hours with ".5" for a half hour and "-" when negative (5.5, -3.5,
+// -0.5, 12).
+//
+// A name is cut to the 31 bytes and a label to the 9 bytes that converting
+// keeps, so a line is never longer than 50 characters and converting it
+// always gives exactly one city.
+//
+// With a character set other than kBytes, the name and label are bytes of
+// that set and the line is UTF-8: a byte (or pair) with no meaning in the
+// set becomes U+FFFD, and the cuts keep what converting the line with the
+// same set keeps, whole characters that fit the slots once converted back.
+//
+// Returns what the line cannot carry, one phrase each ("its offset of 345
+// minutes is not a whole or half hour"); the line is then as close to the
+// city as the syntax allows.
+std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+                                        std::string_view name, Charset charset = Charset::kBytes);
+
+// The longest line without a character set: a name of 31 bytes, "-545.5"
+// between two tabs, a label of 9 bytes and the line feed.
+inline constexpr std::size_t kMaxPlainListLine = 31 + 8 + 9 + 1;
+
+// The line of a city that a list line carries as it is, byte for byte, as
+// nearly every city's: a name of 1 to 31 bytes and a label of at most 9,
+// neither holding a byte below 0x1B (a tab, line feed, NUL or 0x1A to
+// replace, or a carriage return to guard), and whole or half hours. Writes
+// it at `at`, where there must be room for kMaxPlainListLine bytes, and
+// returns its end; for any other city returns nullptr, the room then
+// holding nothing of use. The line is the one appendListLine appends.
+char* putPlainListLine(char* at, std::int16_t offsetMinutes, std::string_view label, std::string_view name);
+
+// The text of a listing, put together line by line as appendListLine
+// would, with room made ahead for the lines to come: most lines are written
+// in place, without a copy.
+class ListText {
+ public:
+  // Room for `lines` lines without a character set, to start with.
+  explicit ListText(std::size_t lines)
+      : text_(new char[lines * kMaxPlainListLine]), room_(lines * kMaxPlainListLine) {}
+
+  // Appends the line of a city, and returns what it cannot carry.
+  std::vector<std::string> append(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
+                                  Charset charset) {
+    if (charset == Charset::kBytes) {
+      if (char* const end = putPlainListLine(room(kMaxPlainListLine), offsetMinutes, label, name)) {
+        used_ = static_cast<std::size_t>(end - text_.get());
+        return {};
+      }
+    }
+    return appendOther(offsetMinutes, label, name, charset);
+  }
+
+  std::string_view text() const { return std::string_view(text_.get(), used_); }
+
+ private:
+  // Where the next line goes, with at least `size` bytes of room.
+  char* room(std::size_t size) {
+    if (room_ - used_ < size) grow(size);
+    return text_.get() + used_;
+  }
+  void grow(std::size_t size);
+  std::vector<std::string> appendOther(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
+                                       Charset charset);
+
+  // Not cleared: only what has been written is ever read, and the text is
+  // its first used_ bytes of room_.
+  std::unique_ptr<char[]> text_;
+  std::size_t room_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace zelvorn
+
+#endif

@@ -1,0 +1,103 @@
+#ifndef ZELVORN_SYSTEM_BLOCK_READER_H
+#define ZELVORN_SYSTEM_BLOCK_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <span>
+
+// Systems with file descriptors behind their streams; not Windows, nor the
+// page, whose streams live in memory.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define ZELVORN_READ_DESCRIPTORS 1
+#endif
+
+namespace zelvorn {
+
+// Reads a stream in large blocks, for the list reader and for the listing of
+// a database alike. A block is as long as the stream allows, up to the
+// buffer's size; only the last one of the stream is shorter. Where its
+// descriptor tells its length (see below), a regular file of at most
+// kBlockSize bytes (a list of 512 cities, a database of as many, with room
+// to spare) is read in one block. Any other stream, and every stream on
+// Windows and on the page, starts with a block of kLeadBlockSize, which
+// holds the 512 cities of a list of lines up to 64 bytes long, so that a
+// list with a long tail of cities it never keeps costs no more than the
+// list alone; it is then read on in blocks of kLongBlockSize, which take
+// fewer reads for the same bytes (long runs of blank lines) and still fit in
+// the processor's cache.
+//
+// Where the system has file descriptors (not on Windows, nor on the page,
+// whose streams live in memory), a stream backed by one is read with plain
+// reads of its descriptor, from where the descriptor stands: the stream
+// must not have been read from before. A regular file's length, taken once,
+// tells when a block has reached its end, so that a file shorter than a
+// block costs one read and no second one to find the end.
+class BlockReader {
+ public:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kLeadBlockSize = 32 * 1024;
+  static constexpr std::size_t kLongBlockSize = 256 * 1024;
+  // Every block is followed by this many zero bytes, so that a scan may load
+  // whole words up to that far past any byte of it.
+  static constexpr std::size_t kPadding = 64;
+
+  explicit BlockReader(std::FILE* stream) : stream_(stream) {}
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
+  // The next block, valid until the next call; empty once the stream has
+  // ended or failed. The block read when the stream fails still holds what
+  // was read before the failure.
+  std::span<const unsigned char> next();
+
+  // Whether the last block is known to be the stream's last, so that next()
+  // has nothing more to give. Where that cannot be told without another
+  // read, this stays false until next() has returned an empty block.
+  bool ended() const { return ended_; }
+
+  // Whether the stream reported an error, and its error number.
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
+ private:
+  // Allocates the buffer before the first read, and a larger one before the
+  // second.
+  void prepareBuffer();
+  // The first `filled` bytes of the block, with its padding cleared.
+  std::span<const unsigned char> padded(std::size_t filled);
+
+  std::FILE* stream_;
+  // On the heap and not cleared: a short file touches only the pages it is
+  // read into, and once the reader is gone, what the run allocates next (a
+  // database) gets those pages back, already mapped, instead of fresh ones.
+  // Aligned to a cache line: copied into from memory (a stream of fmemopen),
+  // 64 MiB of blank lines took four times as long here in a buffer that
+  // malloc happened to start elsewhere.
+  static constexpr std::align_val_t kAlignment{64};
+  struct AlignedDelete {
+    void operator()(unsigned char* block) const { ::operator delete[](block, kAlignment); }
+  };
+  std::unique_ptr<unsigned char[], AlignedDelete> block_;
+  std::size_t capacity_ = 0;  // without the padding
+  bool failed_ = false;
+  int error_ = 0;
+  bool ended_ = false;
+#ifdef ZELVORN_READ_DESCRIPTORS
+  std::size_t readFromDescriptor();
+
+  bool started_ = false;
+  int descriptor_ = -1;
+  // For a regular file: its length when reading began, and how much of it
+  // has been read since.
+  bool lengthKnown_ = false;
+  std::uint64_t length_ = 0;
+  std::uint64_t read_ = 0;
+#endif
+};
+
+}  // namespace zelvorn
+
+#endif

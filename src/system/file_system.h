@@ -1,0 +1,29 @@
+#ifndef ZELVORN_SYSTEM_FILE_SYSTEM_H
+#define ZELVORN_SYSTEM_FILE_SYSTEM_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zelvorn {
+
+// Opens the file named `utf8Path` (UTF-8 on every system) for reading in
+// binary mode: the list reader carries out the line-ending rules itself, so
+// the C library must pass every byte through. Null on failure, with errno
+// set. Each system has its own implementation, in file_system_<system>.cpp.
+std::FILE* openForReading(const std::string& utf8Path);
+
+// Writes all of `text` to standard output, after anything stdio still holds
+// for it, and makes sure it got there. Returns 0, or the error number.
+int writeStandardOutput(std::string_view text);
+
+// An open stream, closed when it goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace zelvorn
+
+#endif

@@ -1,0 +1,26 @@
+#include "system/file_system.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace zelvorn {
+
+std::FILE* openForReading(const std::string& utf8Path) { return std::fopen(utf8Path.c_str(), "rb"); }
+
+// The whole text in one write: stdio would first look at the output and then
+// write it in pieces.
+int writeStandardOutput(std::string_view text) {
+  if (std::fflush(stdout) != 0) return errno;
+  while (!text.empty()) {
+    const ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return 0;
+}
+
+}  // namespace zelvorn

@@ -1,0 +1,29 @@
+#include "system/file_system.h"
+
+#include <cerrno>
+
+#include "system/windows_text.h"
+
+namespace zelvorn {
+
+// "b": the C library's text mode would drop CR and stop at 0x1A before the
+// reader sees them. The name goes through fileApiPath, so that a list or a
+// database in a folder deeper than 260 characters opens as on other systems.
+std::FILE* openForReading(const std::string& utf8Path) {
+  const std::wstring path = fileApiPath(utf8Path);
+  if (path.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return _wfopen(path.c_str(), L"rb");
+}
+
+// Through stdio, which main has set to binary mode.
+int writeStandardOutput(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return errno != 0 ? errno : EIO;
+  return 0;
+}
+
+}  // namespace zelvorn

@@ -1,0 +1,428 @@
+#include "system/output_file.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include <windows.h>
+// bcrypt.h needs the types of windows.h first.
+#include <bcrypt.h>
+
+#include "system/windows_text.h"
+
+// How a database is put in place on Windows.
+//
+// Every name goes to the wide file API absolute and marked with \\?\, so
+// that paths longer than MAX_PATH work as on other systems.
+//
+// - A device (NUL, CON, a named pipe under \\.\pipe\) is opened and
+//   written in place.
+// - A new file is written to a temporary file beside it, created
+//   exclusively under a random name, so that it gets what any new file in
+//   that folder gets (the folder's inherited access list), flushed to the
+//   disk (FlushFileBuffers) and moved into place (MoveFileExW, written
+//   through).
+// - An existing database that is read-only, or a folder, is refused. One
+//   with a single name is replaced the same way by ReplaceFileW, which
+//   gives the new file the older one's attributes and security descriptor
+//   (its owner and access list), so nothing changes that a user sees. One
+//   with hard links, or in a folder where no new file can be made, is
+//   written in place, its older contents held in memory (up to 64 MiB) and
+//   written back if the new ones fail.
+// - A Ctrl-C, Ctrl-Break or closed console while a temporary file exists
+//   removes it (SetConsoleCtrlHandler) and the process ends as Windows ends
+//   it; one during an in-place write waits until the file is whole.
+//
+// NTFS keeps its folders in its journal, and Windows has no call to flush a
+// folder as fsync does on other systems: the flush of the file and a move
+// written through are what it offers.
+
+namespace zelvorn {
+namespace {
+
+// The C library's numbers for Windows' errors, so that a message can name
+// the cause in the same words on every system. Never 0: it is called only
+// for a failure.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+// The part of the absolute `path` up to and including its last separator:
+// the folder the temporary file goes in.
+std::wstring folderOf(const std::wstring& path) {
+  const std::size_t end = path.find_last_of(L"\\/");
+  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
+}
+
+// A name no one can guess, so that no other program prepares a file under
+// it; CREATE_NEW makes sure that the file is a new one in any case.
+std::wstring randomSuffix() {
+  unsigned char bytes[8] = {};
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    const unsigned long long mixed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mixed >> (8 * i));
+  }
+  wchar_t text[2 * sizeof bytes + 1];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) {
+    std::swprintf(text + 2 * i, 3, L"%02x", bytes[i]);
+  }
+  return text;
+}
+
+// The temporary files not yet put in place. When the console is closed or
+// the user presses Ctrl-C, the process ends without unwinding, so the
+// handler removes them. It holds the lock until the process has ended, so
+// that a file being put in place right then is either in place or removed.
+SRWLOCK pendingLock = SRWLOCK_INIT;
+std::vector<const std::wstring*> pending;
+
+// Holds the lock on the list of temporary files for as long as it lives.
+class PendingGuard {
+ public:
+  PendingGuard() { AcquireSRWLockExclusive(&pendingLock); }
+  ~PendingGuard() { ReleaseSRWLockExclusive(&pendingLock); }
+  PendingGuard(const PendingGuard&) = delete;
+  PendingGuard& operator=(const PendingGuard&) = delete;
+};
+
+BOOL WINAPI removePending(DWORD) {
+  AcquireSRWLockExclusive(&pendingLock);
+  for (const std::wstring* name : pending) DeleteFileW(name->c_str());
+  // FALSE: the system goes on to end the process as it would have.
+  return FALSE;
+}
+
+void registerPending(const std::wstring* name) {
+  const PendingGuard guard;
+  static const bool installed = SetConsoleCtrlHandler(removePending, TRUE) != 0;
+  (void)installed;
+  pending.push_back(name);
+}
+
+void unregisterPending(const std::wstring* name) {
+  const PendingGuard guard;
+  std::erase(pending, name);
+}
+
+// The most of an older database that is held to be put back if writing it
+// in place fails, as on other systems.
+constexpr std::size_t kMaxHeldSize = 64 << 20;
+// How long an in-place write waits for another one to the same file, which
+// holds it open without sharing it for writing, and how often it looks.
+constexpr DWORD kShareWaitMilliseconds = 3000;
+constexpr DWORD kSharePollMilliseconds = 20;
+
+// Writes all of `bytes` at the position of `handle`. Returns 0 or the error
+// number of the failure.
+int writeAll(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return errnoOf(GetLastError());
+    if (written == 0) return ENOSPC;
+    bytes = bytes.subspan(written);
+  }
+  return 0;
+}
+
+// Reads what `handle` holds into `bytes`, stopping once it holds more than
+// `limit`. Returns 0 or the error number of the failure.
+int readAll(HANDLE handle, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+  constexpr DWORD kChunk = 1 << 16;
+  for (;;) {
+    const std::size_t held = bytes.size();
+    bytes.resize(held + kChunk);
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes.data() + held, kChunk, &got, nullptr)) {
+      bytes.resize(held);
+      return errnoOf(GetLastError());
+    }
+    bytes.resize(held + got);
+    if (got == 0 || bytes.size() > limit) return 0;
+  }
+}
+
+// How many names (hard links) the file `path` has; 0 when that cannot be
+// found out.
+DWORD linkCount(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  return known ? information.nNumberOfLinks : 0;
+}
+
+}  // namespace
+
+struct OutputFile::State {
+  enum class Mode { kClosed, kDevice, kReplace, kInPlace };
+
+  std::wstring target;
+  std::wstring temporary;  // empty when no temporary file exists
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  Mode mode = Mode::kClosed;
+  std::vector<std::uint8_t> contents;  // kInPlace: the new contents, until commit()
+  std::vector<std::uint8_t> held;      // kInPlace: the older contents
+  int error = 0;
+
+  Status fail(Status status, int errorNumber) {
+    error = errorNumber;
+    discard();
+    return status;
+  }
+
+  void discard() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    if (!temporary.empty()) {
+      DeleteFileW(temporary.c_str());
+      unregisterPending(&temporary);
+      temporary.clear();
+    }
+    contents.clear();
+    held.clear();
+    mode = Mode::kClosed;
+  }
+
+  // Creates the temporary file beside the target, under a new name; it
+  // gets what any new file in that folder gets. Returns 0 or the error
+  // number of the failure.
+  int createTemporary() {
+    const std::wstring prefix = folderOf(target) + L".Zelvorn-";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      // The name ends in ".tmp", which replaceTarget turns into ".old" for
+      // the older database.
+      std::wstring name = prefix + randomSuffix() + L".tmp";
+      // FILE_SHARE_DELETE lets the console handler remove the file while it
+      // is still open.
+      handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        temporary = std::move(name);
+        registerPending(&temporary);
+        mode = Mode::kReplace;
+        return 0;
+      }
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) return errnoOf(failure);
+    }
+    return EEXIST;
+  }
+
+  // Opens the existing target to be written in place, holding what it held
+  // so that a failed write can put it back.
+  Status openInPlace() {
+    // The share mode lets no second writer in while this one holds the
+    // file: a second run waits for it, a few seconds at most.
+    for (DWORD waited = 0;; waited += kSharePollMilliseconds) {
+      handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) break;
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_SHARING_VIOLATION) return fail(Status::kCreateFailed, errnoOf(failure));
+      if (waited >= kShareWaitMilliseconds) return fail(Status::kWriteFailed, EAGAIN);
+      Sleep(kSharePollMilliseconds);
+    }
+    if (const int failure = readAll(handle, kMaxHeldSize, held); failure != 0) {
+      return fail(Status::kCreateFailed, failure);
+    }
+    if (held.size() > kMaxHeldSize) return fail(Status::kCreateFailed, EFBIG);
+    mode = Mode::kInPlace;
+    return Status::kOk;
+  }
+
+  // Makes `bytes` the whole of the file opened in place, on the disk.
+  // Returns 0 or the error number of the failure.
+  int rewrite(std::span<const std::uint8_t> bytes) {
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return errnoOf(GetLastError());
+    if (const int failure = writeAll(handle, bytes); failure != 0) return failure;
+    if (!SetEndOfFile(handle) || !FlushFileBuffers(handle)) return errnoOf(GetLastError());
+    return 0;
+  }
+
+  // Puts the closed temporary file in place of the target. Where a database
+  // exists, ReplaceFileW gives the new one its attributes, security and
+  // creation time; where none does, a rename suffices. The older database
+  // passes through a backup name of our own, so that it can be put back
+  // when the new one cannot take its place, and so that no system makes up
+  // a name of its own for it.
+  // Returns 0 or the error number of the failure.
+  int replaceTarget() {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : errnoOf(GetLastError());
+    }
+    // Checked again here: the name may have been taken while the file was
+    // written, and ReplaceFileW must not put a file in a folder's place.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    const std::wstring backup = temporary.substr(0, temporary.size() - 4) + L".old";
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+      DeleteFileW(backup.c_str());
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    // The older database went to the backup name, but the new one could not
+    // take its place: the older one goes back.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), 0);
+    return errnoOf(error);
+  }
+};
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() { state_->discard(); }
+
+int OutputFile::error() const { return state_->error; }
+
+OutputFile::Status OutputFile::open(const std::string& path) {
+  State& s = *state_;
+  s.discard();
+  s.error = 0;
+  s.target = fileApiPath(path);
+  if (s.target.empty()) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
+
+  // A device (NUL, CON, a named pipe under \\.\pipe\) is written in place,
+  // as a plain write to it would be: there is no file to replace.
+  if (s.target.starts_with(L"\\\\.\\")) {
+    s.handle = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (s.handle == INVALID_HANDLE_VALUE) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
+    s.mode = State::Mode::kDevice;
+    return Status::kOk;
+  }
+
+  const DWORD attributes = GetFileAttributesW(s.target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const int failure = s.createTemporary();
+    return failure == 0 ? Status::kOk : s.fail(Status::kCreateFailed, failure);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return s.fail(Status::kCreateFailed, EISDIR);
+  // A read-only database is one the user asked to keep: ReplaceFileW would
+  // refuse it only after the whole file was written.
+  if (attributes & FILE_ATTRIBUTE_READONLY) return s.fail(Status::kCreateFailed, EACCES);
+
+  // ReplaceFileW keeps the older database's attributes and security (its
+  // owner and access list), but not its other names: a database with hard
+  // links is written in place, so that every name sees the new bytes. So
+  // is one in a folder where no new file can be made.
+  if (linkCount(s.target) <= 1 && s.createTemporary() == 0) return Status::kOk;
+  return s.openInPlace();
+}
+
+OutputFile::Status OutputFile::write(std::vector<std::uint8_t>&& bytes) {
+  return write(std::span<const std::uint8_t>(bytes));
+}
+
+OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+  State& s = *state_;
+  switch (s.mode) {
+    case State::Mode::kClosed:
+      return s.fail(Status::kWriteFailed, EBADF);
+    case State::Mode::kInPlace:
+      // Nothing reaches the older file before commit().
+      s.contents.insert(s.contents.end(), bytes.begin(), bytes.end());
+      return Status::kOk;
+    case State::Mode::kDevice:
+    case State::Mode::kReplace:
+      break;
+  }
+  const int failure = writeAll(s.handle, bytes);
+  return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
+}
+
+OutputFile::Status OutputFile::commit() {
+  State& s = *state_;
+  switch (s.mode) {
+    case State::Mode::kClosed:
+      return s.fail(Status::kWriteFailed, EBADF);
+
+    case State::Mode::kDevice: {
+      // Its bytes went out as they were written, and it has no disk to
+      // flush them to (a pipe's flush would wait for its reader).
+      const BOOL closed = CloseHandle(s.handle);
+      s.handle = INVALID_HANDLE_VALUE;
+      const int failure = closed ? 0 : errnoOf(GetLastError());
+      s.discard();
+      return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
+    }
+
+    case State::Mode::kInPlace: {
+      // A Ctrl-C now waits for the lock, and so for a whole file, the new
+      // one or the older one put back.
+      const PendingGuard guard;
+      const int failure = s.rewrite(s.contents);
+      if (failure != 0) s.rewrite(s.held);
+      const BOOL closed = CloseHandle(s.handle);
+      s.handle = INVALID_HANDLE_VALUE;
+      const int closeFailure = closed ? 0 : errnoOf(GetLastError());
+      s.discard();
+      if (failure != 0) return s.fail(Status::kWriteFailed, failure);
+      return closeFailure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, closeFailure);
+    }
+
+    case State::Mode::kReplace:
+      break;
+  }
+  if (!FlushFileBuffers(s.handle)) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
+  const BOOL closed = CloseHandle(s.handle);
+  s.handle = INVALID_HANDLE_VALUE;
+  if (!closed) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
+
+  const PendingGuard guard;
+  s.error = s.replaceTarget();
+  if (s.error != 0) DeleteFileW(s.temporary.c_str());
+  std::erase(pending, &s.temporary);
+  s.temporary.clear();
+  s.mode = State::Mode::kClosed;
+  return s.error == 0 ? Status::kOk : Status::kWriteFailed;
+}
+
+}  // namespace zelvorn

@@ -1,0 +1,283 @@
+// The page's way into the core library, built only for WebAssembly. The page
+// copies a file's bytes into the module's memory and calls one of the two
+// commands below; each runs the same reader, writer and listing code as the
+// program, and leaves behind a report (JSON, for the page's table and
+// messages) and a file (the database or the listing) until the next call.
+//
+// The report:
+//
+//   {"command": "convert" | "list",
+//    "ok": true | false,                 // false: the file could not be made
+//    "charset": "bytes" | "palm-latin" | "shift-jis",  // as --charset names them
+//    "count": N, "capacity": 512,        // cities read against the table's size
+//    "rows": [{"record": 1,              // listing only: its place in the database
+//              "line": 12,               // converting only: the list's line
+//              "name": "...",
+//              "hours": "+5:30",         // converting only: the hours as written
+//              "minutes": -210, "label": "...",
+//              "warnings": ["..."]}],    // the program's warnings about this row
+//    "moreWarnings": N,                  // converting only: warnings in no row
+//    "messages": [{"severity": "error" | "warning", "text": "..."}]}
+//
+// Converting gives a row for each city, in the table's order, and the
+// warnings about a line beside the first city read from it; a line that has
+// warnings but no city (the 513th city, a line that starts with a NUL) gets a
+// row of its own with "line" and "warnings" only. The warnings' texts are the
+// program's, without the "<list>:<line>: warning: " in front; the listing's
+// are those after "Warning: <database>: record <n> (<name>): ". As the
+// program prints no more than 20 warnings of one kind, the rows hold no more
+// either: the others are counted in "moreWarnings", and each kind's count is
+// a message of severity "warning", the program's "<list>: warning: N more
+// ..." line.
+//
+// Names and labels go out in UTF-8: with a character set, converted back from
+// the set's bytes as --list --charset prints them; with "bytes", as the bytes
+// they are, which the page decodes as UTF-8 and so shows a UTF-8 list as it
+// was written.
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charset/charset.h"
+#include "cities/city_table.h"
+#include "system/file_system.h"
+#include "words/messages.h"
+#include "list/city_list_reader.h"
+#include "list/list_line_writer.h"
+#include "pdb/database_reader.h"
+#include "pdb/database_writer.h"
+
+namespace zelvorn {
+namespace {
+
+// The last call's report and file. The table is held here too: it is 22 KiB,
+// more than a call's stack should carry.
+std::string report;
+std::vector<std::uint8_t> outputFile;
+CityTable table;
+
+// Appends `text` as a JSON string. Bytes from 0x80 up are copied as they
+// are, so that UTF-8 text stays readable; control characters are escaped.
+void appendJsonString(std::string& json, std::string_view text) {
+  json += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[7];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+}
+
+class Report {
+ public:
+  Report(std::string_view command, std::string_view charset) {
+    head_ = "{\"command\":";
+    appendJsonString(head_, command);
+    head_ += ",\"charset\":";
+    appendJsonString(head_, charset);
+  }
+
+  // One row of the table; a member left empty is not in the report.
+  struct Row {
+    std::optional<std::size_t> record;
+    std::optional<std::size_t> line;
+    bool isCity = true;
+    std::string name;
+    std::optional<std::string_view> hours;
+    std::int16_t minutes = 0;
+    std::string label;
+    std::vector<std::string> warnings;
+  };
+
+  void addRow(const Row& row) {
+    rows_ += rows_.empty() ? "{" : ",{";
+    if (row.record) rows_ += "\"record\":" + std::to_string(*row.record) + ",";
+    if (row.line) rows_ += "\"line\":" + std::to_string(*row.line) + ",";
+    if (row.isCity) {
+      rows_ += "\"name\":";
+      appendJsonString(rows_, row.name);
+      if (row.hours) {
+        rows_ += ",\"hours\":";
+        appendJsonString(rows_, *row.hours);
+      }
+      rows_ += ",\"minutes\":" + std::to_string(row.minutes) + ",\"label\":";
+      appendJsonString(rows_, row.label);
+      rows_ += ',';
+    }
+    rows_ += "\"warnings\":[";
+    for (std::size_t i = 0; i < row.warnings.size(); ++i) {
+      if (i > 0) rows_ += ',';
+      appendJsonString(rows_, row.warnings[i]);
+    }
+    rows_ += "]}";
+  }
+
+  void addMessage(std::string_view severity, std::string_view text) {
+    // The program's messages end in a line feed, which a page has no use for.
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    messages_ += messages_.empty() ? "{\"severity\":" : ",{\"severity\":";
+    appendJsonString(messages_, severity);
+    messages_ += ",\"text\":";
+    appendJsonString(messages_, text);
+    messages_ += '}';
+  }
+
+  void setMoreWarnings(std::size_t count) { moreWarnings_ = count; }
+
+  // Ends the report and makes it the last call's; returns `ok` as the page's
+  // status, 0 for a file made and 1 for none.
+  int finish(bool ok, std::size_t count) {
+    report = head_ + ",\"ok\":" + (ok ? "true" : "false") + ",\"count\":" + std::to_string(count) +
+             ",\"capacity\":" + std::to_string(CityTable::kCapacity) + ",\"rows\":[" + rows_ + "]" +
+             (moreWarnings_ ? ",\"moreWarnings\":" + std::to_string(*moreWarnings_) : std::string()) +
+             ",\"messages\":[" + messages_ + "]}";
+    return ok ? 0 : 1;
+  }
+
+ private:
+  std::string head_;
+  std::string rows_;
+  std::string messages_;
+  std::optional<std::size_t> moreWarnings_;
+};
+
+// Opens `bytes` as the stream the reader takes. An empty file still gets a
+// stream, over a byte it never reads.
+File openBytes(const std::uint8_t* bytes, std::size_t size) {
+  static unsigned char nothing = 0;
+  void* start = size == 0 || bytes == nullptr ? &nothing : const_cast<std::uint8_t*>(bytes);
+  return File(fmemopen(start, size, "r"));
+}
+
+}  // namespace
+}  // namespace zelvorn
+
+using namespace zelvorn;
+
+extern "C" {
+
+// Reads the list in `bytes`, whose file is `listName`, and makes the
+// database the program would write from it. `charset` names the handheld's
+// character set as --charset does.
+EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
+                                        const char* charset) {
+  Report result("convert", charset);
+  outputFile.clear();
+  table = CityTable{};
+  const std::optional<Charset> set = charsetNamed(charset);
+  if (!set) {
+    result.addMessage("error", unknownCharsetText(charset));
+    return result.finish(false, 0);
+  }
+
+  const File list = openBytes(bytes, size);
+  if (!list) {
+    result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
+    return result.finish(false, 0);
+  }
+  ListFindings findings;
+  CitySources sources;
+  if (readCityList(list.get(), table, findings, ReadingOptions{.charset = *set, .sources = &sources}) !=
+      ReadStatus::kOk) {
+    result.addMessage("error", messageText(Outcome::kReadFailed, listName));
+    return result.finish(false, 0);
+  }
+
+  // The cities' rows in the table's order, and each finding beside the first
+  // row of its line, or in a row of its own, which goes in among the cities
+  // by its line.
+  std::vector<Report::Row> rows;
+  std::map<std::size_t, std::size_t> rowOfLine;
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    const CityRecord& city = table.slots[i];
+    const CitySource& source = sources[static_cast<std::size_t>(i)];
+    rowOfLine.try_emplace(source.line, rows.size());
+    rows.push_back({.line = source.line,
+                    .name = decodeField(std::string_view(city.cityName.data(), fieldLength(city.cityName)), *set).utf8,
+                    .hours = source.hours,
+                    .minutes = city.offsetMinutes,
+                    .label = decodeField(std::string_view(city.label.data(), fieldLength(city.label)), *set).utf8});
+  }
+  for (const ListFinding& finding : findings) {
+    const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
+    if (added) rows.push_back({.line = finding.line, .isCity = false});
+    rows[at->second].warnings.push_back(warningText(finding));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
+  for (const Report::Row& row : rows) result.addRow(row);
+  std::size_t more = 0;
+  for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
+    more += findings.notKept(static_cast<ListFinding::Kind>(kind));
+  }
+  result.setMoreWarnings(more);
+  for (const std::string& text : moreWarnings(findings)) {
+    result.addMessage("warning", quotedName(listName) + ": warning: " + text);
+  }
+  outputFile = buildDatabase(table, "Cities");
+  return result.finish(true, static_cast<std::size_t>(table.count));
+}
+
+// Reads the database in `bytes`, whose file is `databaseName`, and makes the
+// listing the program's --list would print. Give it at most one byte more
+// than zelvornDatabaseSizeLimit(), as a larger file is refused unread.
+// `charset` is the database's character set, as for zelvornConvert.
+EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size, const char* databaseName,
+                                     const char* charset) {
+  Report result("list", charset);
+  outputFile.clear();
+  const std::optional<Charset> set = charsetNamed(charset);
+  if (!set) {
+    result.addMessage("error", unknownCharsetText(charset));
+    return result.finish(false, 0);
+  }
+  if (size > kMaxDatabaseSize) {
+    result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, kLargerThanMaxDatabaseSize));
+    return result.finish(false, 0);
+  }
+  const DatabaseContents contents = readDatabase(std::span<const std::uint8_t>(bytes, size));
+  if (!contents.problem.empty()) {
+    result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, contents.problem));
+    return result.finish(false, 0);
+  }
+
+  std::string list;
+  std::size_t listed = 0;
+  for (const StoredCity& city : contents.cities) {
+    const std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name, *set);
+    result.addRow({.record = city.recordIndex + 1,
+                   .name = decodeField(city.name, *set).utf8,
+                   .minutes = city.offsetMinutes,
+                   .label = decodeField(city.label, *set).utf8,
+                   .warnings = listingWarnings(city, lost, ++listed)});
+  }
+  outputFile.assign(list.begin(), list.end());
+  return result.finish(true, contents.cities.size());
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t zelvornDatabaseSizeLimit() { return kMaxDatabaseSize; }
+
+// The last call's report, NUL-terminated, and its file.
+EMSCRIPTEN_KEEPALIVE const char* zelvornReport() { return report.c_str(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zelvornFileData() { return outputFile.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t zelvornFileSize() { return outputFile.size(); }
+
+}  // extern "C"
