@@ -224,6 +224,16 @@ class InjectedFaultTest : public DriverTest {
     }
   }
 
+  // The calls of `calls` that a run with `arguments` makes, as strace shows them.
+  std::string traceOf(const std::string& arguments, const std::string& calls) {
+    const RunResult result =
+        run(arguments, "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace -e trace=" + calls + " ");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string trace = readFile(dir_ / "trace");
+    fs::remove(dir_ / "trace");
+    return trace;
+  }
+
   RunResult runWithFault(const std::string& arguments, const std::string& fault) {
     // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
     return run(arguments, "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null " +
@@ -521,9 +531,26 @@ TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
 }
 
 
-// Whether the program runs under an emulator (qemu), which makes system
-// calls of its own.
-bool underEmulator() { return !std::string(ZELVORN_EMULATOR).empty(); }
+// The name of the system call on the line of `trace` (strace's, with -f)
+// that holds `at`.
+std::string nameOfCall(const std::string& trace, std::size_t at) {
+  const std::size_t start = trace.rfind('\n', at) == std::string::npos ? 0 : trace.rfind('\n', at) + 1;
+  const std::size_t name = trace.find(' ', start) + 1;
+  return trace.substr(name, trace.find('(', name) - name);
+}
+
+// Which call of its name, counted from 1, the call on the line that holds
+// `at` is: what strace's `when=` counts. Calls that the loader or an
+// emulator makes count as they do for strace.
+int numberOfCall(const std::string& trace, std::size_t at) {
+  const std::string name = nameOfCall(trace, at);
+  int number = 0;
+  for (std::size_t line = 0; line <= at; line = trace.find('\n', line) + 1) {
+    if (nameOfCall(trace, line) == name) ++number;
+    if (trace.find('\n', line) == std::string::npos) break;
+  }
+  return number;
+}
 
 // The run under strace with `fault`, as a shell command for runShell.
 std::string traced(const std::string& fault) {
@@ -596,20 +623,14 @@ TEST_F(DriverTest, AReaderOfTheWarningsThatGoesAwayLeavesNothingBehind) {
 TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
-  // Which openat creates the temporary file.
-  ASSERT_EQ(run("x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace -e trace=openat ")
-                .status,
-            0);
-  const std::string trace = readFile(dir_ / "trace");
-  fs::remove(dir_ / "trace");
-  int creating = 0;
-  int count = 0;
-  for (std::size_t at = trace.find("openat("); at != std::string::npos; at = trace.find("openat(", at + 1)) {
-    ++count;
-    if (trace.substr(at, trace.find('\n', at) - at).find("O_EXCL") != std::string::npos) creating = count;
-  }
-  ASSERT_GT(creating, 0) << trace;
-  const std::string when = ":when=" + std::to_string(creating);
+  // Which openat creates the temporary file, and which fstat looks at it.
+  const std::string trace = traceOf("x", "openat,fstat,newfstatat");
+  const std::size_t creating = trace.find("O_EXCL");
+  ASSERT_NE(creating, std::string::npos) << trace;
+  const std::string when = ":when=" + std::to_string(numberOfCall(trace, creating));
+  const std::size_t looking = trace.find("fstat", creating);
+  ASSERT_NE(looking, std::string::npos) << trace;
+  const std::string lookingAt = nameOfCall(trace, looking) + ":error=EIO:when=" + std::to_string(numberOfCall(trace, looking));
   const struct {
     std::string fault;
     std::string message;
@@ -618,11 +639,9 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
       {"-e inject=openat:error=EDQUOT" + when, "Error: unable to create x.pdb (Disk quota exceeded)!\n"},
       {"-e inject=openat:error=EIO" + when, "Error: unable to create x.pdb (Input/output error)!\n"},
       {"-e inject=fchmod:error=EIO", "Error: unable to create x.pdb (Input/output error)!\n"},
-      {"-e inject=fstat,newfstatat:error=EIO:when=3+", "Error: unable to create x.pdb (Input/output error)!\n"},
+      {"-e inject=" + lookingAt, "Error: unable to create x.pdb (Input/output error)!\n"},
   };
   for (const auto& c : cases) {
-    // An emulator's own calls would count for `when=3+` too.
-    if (underEmulator() && c.fault.find("fstat") != std::string::npos) continue;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     const ino_t inode = statOf(dir_ / "x.pdb").st_ino;
     expectFailureKeptOldDatabase(runWithFault("x", c.fault), 3, c.message, dir_ / "x.pdb");
@@ -645,12 +664,17 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
 // Failures of the steps after the new database is synced: the message says
 // what the disk holds.
 TEST_F(InjectedFaultTest, AFailingCloseAfterTheSyncIsNoFailure) {
-  if (underEmulator()) GTEST_SKIP() << "the emulator cannot start when every close fails";
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   for (const bool inPlace : {false, true}) {
     writeFile(dir_ / "x.pdb", kOldDatabase);
     if (inPlace) fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
-    const RunResult result = runWithFault("x", "-e inject=close:error=EIO");
+    // Every close from the first after the database's sync on.
+    const std::string trace = traceOf("x", "fsync,close");
+    const std::size_t closing = trace.find("close(", trace.find("fsync("));
+    ASSERT_NE(closing, std::string::npos) << trace;
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    const RunResult result =
+        runWithFault("x", "-e inject=close:error=EIO:when=" + std::to_string(numberOfCall(trace, closing)) + "+");
     EXPECT_EQ(result.status, 0) << inPlace;
     EXPECT_EQ(result.err, "") << inPlace;
     EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase()) << inPlace;
