@@ -37,13 +37,13 @@ std::string fullListWithoutFindings() {
 
 void readFromMemory(std::string& list, zelvorn::CityTable& table) {
   std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  if (zelvorn::readCityList(file, table) != zelvorn::ReadStatus::kOk) std::abort();
+  if (zelvorn::readCityList(file, table)) std::abort();
   std::fclose(file);
 }
 
 void readFromMemory(std::string& list, zelvorn::CityTable& table, zelvorn::ListFindings& findings) {
   std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  if (zelvorn::readCityList(file, table, findings) != zelvorn::ReadStatus::kOk) std::abort();
+  if (zelvorn::readCityList(file, table, findings)) std::abort();
   std::fclose(file);
 }
 

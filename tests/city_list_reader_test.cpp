@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +25,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads `list` through a real stream, as the program does.
-CityTable readList(const std::string& list, ReadStatus expected = ReadStatus::kOk) {
+CityTable readList(const std::string& list, const std::optional<Error>& expected = std::nullopt) {
   const File file(std::tmpfile());
   EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
   std::rewind(file.get());
@@ -234,7 +236,7 @@ CitySources readSources(const std::string& list) {
   CityTable table;
   ListFindings findings;
   CitySources sources;
-  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.sources = &sources}), ReadStatus::kOk);
+  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.sources = &sources}), std::nullopt);
   const CityTable plain = readList(list);
   EXPECT_EQ(table.count, plain.count);
   EXPECT_EQ(std::memcmp(table.slots.data(), plain.slots.data(), sizeof table.slots), 0) << "the table changed";
@@ -289,7 +291,7 @@ TEST(ReadCityList, ReportsAFailingRead) {
   const File file(std::fopen(dir.path().string().c_str(), "r"));
   ASSERT_NE(file, nullptr);
   CityTable table;
-  EXPECT_EQ(readCityList(file.get(), table), ReadStatus::kReadFailed);
+  EXPECT_EQ(readCityList(file.get(), table), (Error{.kind = Error::Kind::kRead, .number = EISDIR}));
   EXPECT_EQ(table.count, 0);
 }
 
@@ -302,7 +304,7 @@ TEST(CityListReader, ConvertsFieldsIntoTheCharacterSet) {
     EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
     std::rewind(file.get());
     CityTable table;
-    EXPECT_EQ(readCityList(file.get(), table, ReadingOptions{.charset = charset}), ReadStatus::kOk);
+    EXPECT_EQ(readCityList(file.get(), table, ReadingOptions{.charset = charset}), std::nullopt);
     return table;
   };
   const std::string bom = "\xEF\xBB\xBF";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "system/block_reader.h"
-#include "words/messages.h"
+#include "words/warnings.h"
 #include "list/city_list_reader.h"
 
 namespace zelvorn {
@@ -29,7 +29,7 @@ CityTable read(const std::string& list, ListFindings* findings) {
   EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
   std::rewind(file.get());
   CityTable table;
-  EXPECT_EQ(findings ? readCityList(file.get(), table, *findings) : readCityList(file.get(), table), ReadStatus::kOk);
+  EXPECT_EQ(findings ? readCityList(file.get(), table, *findings) : readCityList(file.get(), table), std::nullopt);
   return table;
 }
 
@@ -274,7 +274,7 @@ TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
   std::rewind(file.get());
   CityTable table;
   ListFindings findings;
-  ASSERT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.charset = Charset::kPalmLatin}), ReadStatus::kOk);
+  ASSERT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.charset = Charset::kPalmLatin}), std::nullopt);
 
   // No byte order mark and no UTF-8 text: with a set, both are expected.
   const struct {
@@ -328,7 +328,7 @@ TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
   std::rewind(file.get());
   CityTable table;
   ListFindings findings;
-  ASSERT_EQ(readCityList(file.get(), table, findings), ReadStatus::kOk);
+  ASSERT_EQ(readCityList(file.get(), table, findings), std::nullopt);
   EXPECT_EQ(table.count, 26);
 
   std::size_t nul = 0;

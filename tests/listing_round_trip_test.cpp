@@ -31,7 +31,7 @@ Bytes convert(const std::string& list, Charset charset = Charset::kBytes, ListFi
   CityTable table;
   ListFindings ignored;
   EXPECT_EQ(readCityList(file, table, findings ? *findings : ignored, ReadingOptions{.charset = charset}),
-            ReadStatus::kOk);
+            std::nullopt);
   std::fclose(file);
   return buildDatabase(table, "Cities");
 }

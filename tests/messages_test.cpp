@@ -1,6 +1,7 @@
 // How the program's messages show the names of files.
 
 #include "words/messages.h"
+#include "words/warnings.h"
 
 #include <gtest/gtest.h>
 

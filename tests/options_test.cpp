@@ -138,7 +138,8 @@ TEST(ParseOptions, OptionsStandBeforeTheBaseName) {
     for (const char* argument : c.arguments) shown += std::string(" ") + argument;
     const Options options = parseOptions(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(options.command, c.command) << shown;
-    EXPECT_EQ(options.file, c.file) << shown;
+    EXPECT_EQ(options.baseName, c.command == Command::kList ? "" : c.file) << shown;
+    EXPECT_EQ(options.databaseName, c.command == Command::kList ? c.file : "") << shown;
     EXPECT_EQ(options.quiet, c.quiet) << shown;
     EXPECT_EQ(options.charset, c.charset) << shown;
   }

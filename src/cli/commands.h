@@ -6,17 +6,17 @@
 namespace zelvorn {
 
 // The program's commands. Each carries out one run as `options` ask,
-// prints its own messages through messages.h and returns the exit status.
+// prints its own messages through printing.h and returns the exit status.
 
 // Reads <base-name>.txt, warns about what it probably did not mean (unless
 // quiet) and writes <base-name>.pdb.
-int convertList(const Options& options);
+int convertCommand(const Options& options);
 
-// Reads <base-name>.txt and warns as convertList does, but writes nothing.
-int checkList(const Options& options);
+// Reads <base-name>.txt and warns as convertCommand does, but writes nothing.
+int checkCommand(const Options& options);
 
 // Prints the cities of a database as list lines on standard output.
-int listDatabase(const Options& options);
+int listCommand(const Options& options);
 
 }  // namespace zelvorn
 

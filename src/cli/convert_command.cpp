@@ -1,75 +1,62 @@
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/commands.h"
+#include "cli/printing.h"
+#include "convert/conversion.h"
 #include "system/file_system.h"
-#include "words/messages.h"
 #include "system/output_file.h"
-#include "list/city_list_reader.h"
-#include "pdb/database_writer.h"
+#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
 
 // The base name is used as given: it may hold a directory part, and the
 // extensions are added even where it already ends in one.
-std::string listNameOf(const Options& options) { return options.file + ".txt"; }
+std::string listNameOf(const Options& options) { return options.baseName + ".txt"; }
 
-// Reads the open list into `table` and prints its warnings, unless quiet.
-// Returns whether the list read without error and whether it gave warnings.
-struct Reading {
-  bool read = false;
-  bool warned = false;
-  int error = 0;  // the failing read's error number
-};
-
-Reading readAndWarn(std::FILE* list, const std::string& listName, const Options& options, CityTable& table) {
-  ListFindings findings;
-  const bool read = readCityList(list, table, findings, ReadingOptions{.charset = options.charset}) == ReadStatus::kOk;
-  // Before printing, which may change errno.
-  const int error = read ? 0 : errno;
-  if (!options.quiet) printWarnings(listName, findings);
-  return {read, !findings.empty(), error};
+// Converts the open list into `table` and prints its warnings, unless quiet.
+Conversion convertAndWarn(std::FILE* list, const std::string& listName, const Options& options,
+                          CityTable& table, bool buildsDatabase) {
+  Conversion conversion =
+      convertList(list, table, ConversionOptions{.charset = options.charset, .buildsDatabase = buildsDatabase});
+  if (!options.quiet) printWarnings(warningLines(listName, conversion.findings));
+  return conversion;
 }
 
 }  // namespace
 
-int convertList(const Options& options) {
+int convertCommand(const Options& options) {
   const std::string listName = listNameOf(options);
-  const std::string databaseName = options.file + ".pdb";
+  const std::string databaseName = options.baseName + ".pdb";
 
   const File list(openForReading(listName));
-  if (!list) return finish(Outcome::kOpenFailed, listName);
+  if (!list) return finish(Error{.kind = Error::Kind::kOpen, .number = errno}, listName);
 
   OutputFile database;
-  if (database.open(databaseName) != OutputFile::Status::kOk) {
-    return finishWithReason(Outcome::kCreateFailed, databaseName, database.error());
-  }
+  if (const std::optional<Error> error = database.open(databaseName)) return finish(*error, databaseName);
 
   CityTable table;
-  if (const Reading reading = readAndWarn(list.get(), listName, options, table); !reading.read) {
-    return finishWithReason(Outcome::kReadFailed, listName, reading.error);
-  }
-  OutputFile::Status written = database.write(buildDatabase(table, "Cities"));
-  if (written == OutputFile::Status::kOk) written = database.commit();
-  if (written != OutputFile::Status::kOk) {
-    const Outcome outcome = written == OutputFile::Status::kCreateFailed ? Outcome::kCreateFailed : Outcome::kWriteFailed;
-    return finishWithReason(outcome, databaseName, database.error());
-  }
+  Conversion conversion = convertAndWarn(list.get(), listName, options, table, /*buildsDatabase=*/true);
+  if (conversion.error) return finish(*conversion.error, listName);
+  std::optional<Error> error = database.write(std::move(conversion.database));
+  if (!error) error = database.commit();
+  if (error) return finish(*error, databaseName);
   return finish(Outcome::kDone);
 }
 
-int checkList(const Options& options) {
+int checkCommand(const Options& options) {
   const std::string listName = listNameOf(options);
   const File list(openForReading(listName));
-  if (!list) return finish(Outcome::kOpenFailed, listName);
+  if (!list) return finish(Error{.kind = Error::Kind::kOpen, .number = errno}, listName);
 
   CityTable table;
-  const Reading reading = readAndWarn(list.get(), listName, options, table);
-  if (!reading.read) return finishWithReason(Outcome::kReadFailed, listName, reading.error);
-  return finish(reading.warned ? Outcome::kFoundWarnings : Outcome::kDone);
+  const Conversion conversion = convertAndWarn(list.get(), listName, options, table, /*buildsDatabase=*/false);
+  if (conversion.error) return finish(*conversion.error, listName);
+  return finish(conversion.findings.empty() ? Outcome::kDone : Outcome::kFoundWarnings);
 }
 
 }  // namespace zelvorn

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "words/messages.h"
 #include "cli/options.h"
+#include "cli/printing.h"
+#include "words/messages.h"
 
 namespace zelvorn {
 
@@ -12,17 +13,17 @@ int runZelvorn(int argc, const char* const* argv) {
   const Options options = parseOptions(argc, argv);
   switch (options.command) {
     case Options::Command::kUsage:
-      return finish(Outcome::kUsage);
+      break;
     case Options::Command::kHelp:
       return printAndFinish(std::string(kUsage) + kHelp);
     case Options::Command::kVersion:
-      return printAndFinish("Zelvorn " ZELVORN_VERSION "\n");
+      return printAndFinish(kVersion);
     case Options::Command::kConvert:
-      return convertList(options);
+      return convertCommand(options);
     case Options::Command::kCheck:
-      return checkList(options);
+      return checkCommand(options);
     case Options::Command::kList:
-      return listDatabase(options);
+      return listCommand(options);
   }
   return finish(Outcome::kUsage);
 }

@@ -4,8 +4,11 @@
 namespace zelvorn {
 
 // Runs the converter on a command line: `Zelvorn <base-name>` reads
-// <base-name>.txt and writes <base-name>.pdb. Prints nothing on success;
-// otherwise writes one message to standard error. Returns the exit status.
+// <base-name>.txt and writes <base-name>.pdb. Warnings go to standard error
+// as they are found, those about the list and, with --list, those about
+// records that a list line cannot carry; they leave the exit status as it
+// is. A run that fails ends with one message there. --list, --help and
+// --version print their text on standard output. Returns the exit status.
 int runZelvorn(int argc, const char* const* argv);
 
 }  // namespace zelvorn

@@ -41,7 +41,7 @@ Options parseOptions(int argc, const char* const* argv) {
       if (++i == argc) return options;
     }
     options.command = command;
-    options.file = argv[i];
+    (command == Options::Command::kList ? options.databaseName : options.baseName) = argv[i];
     return options;
   }
   return options;

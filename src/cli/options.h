@@ -12,8 +12,11 @@ struct Options {
   enum class Command { kUsage, kHelp, kVersion, kConvert, kCheck, kList };
 
   Command command = Command::kUsage;
-  // The base name to convert or check, or the database to list.
-  std::string file;
+  // The base name to convert or check (kConvert, kCheck), used as given:
+  // the list is <baseName>.txt and the database <baseName>.pdb.
+  std::string baseName;
+  // The database to list (kList).
+  std::string databaseName;
   // No warnings about the list; errors are still printed.
   bool quiet = false;
   // The character set of the database's text (--charset): the list, and

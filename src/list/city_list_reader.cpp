@@ -21,7 +21,6 @@
 namespace zelvorn {
 namespace {
 
-constexpr std::size_t kMaxPieceLength = 1023;
 constexpr unsigned char kEndOfText = 0x1A;
 // How far past its bytes a piece may be read: the padding of a block.
 constexpr std::size_t kPieceReadAhead = BlockReader::kPadding;
@@ -42,6 +41,7 @@ class PieceScanner {
   std::string_view next();
 
   bool failed() const { return blocks_.failed() && !lateFailure_; }
+  int error() const { return blocks_.error(); }
   // The number of the line that the last piece is part of, from 1.
   std::size_t line() const { return pieceLine_; }
   // Whether a carriage return stayed in the last piece.
@@ -452,7 +452,8 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 // a single caller gets its helpers inlined (a second copy of it for the
 // sources slowed both). The sources are added out of line, as the program
 // never asks for them.
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options) {
+std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
+                                  const ReadingOptions& options) {
   const Charset charset = options.charset;
   const bool converts = charset != Charset::kBytes;
   CitySources* const sources = options.sources;
@@ -501,19 +502,20 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
   }
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
   findings = inspector.takeFindings();
-  return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
+  if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
+  return std::nullopt;
 }
 
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
+std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
   return readCityList(list, table, findings, ReadingOptions{});
 }
 
-ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options) {
+std::optional<Error> readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options) {
   ListFindings ignored;
   return readCityList(list, table, ignored, options);
 }
 
-ReadStatus readCityList(std::FILE* list, CityTable& table) {
+std::optional<Error> readCityList(std::FILE* list, CityTable& table) {
   ListFindings ignored;
   return readCityList(list, table, ignored, ReadingOptions{});
 }

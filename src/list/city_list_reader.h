@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "charset/charset.h"
 #include "cities/city_table.h"
+#include "cities/error.h"
 #include "list/list_findings.h"
 
 namespace zelvorn {
@@ -36,8 +38,9 @@ namespace zelvorn {
 // stops at the next city line, with no message.
 //
 // readCityList reads `list` to its end, or until the table is full, and
-// appends each city to `table`. kReadFailed means the stream reported an
-// error; the cities read before it are in the table.
+// appends each city to `table`. It returns an error of kind kRead, with the
+// failing read's error number (0 where the stream gave none), when the
+// stream reported one; the cities read before it are then in the table.
 //
 // Given `findings`, it also fills them with what the list says that it
 // probably did not mean (see list_findings.h), in the order of the lines:
@@ -56,7 +59,8 @@ namespace zelvorn {
 // the table's order, the line it was read from and its hours as the list
 // writes them, for showing the list as it was read (the page). Without them
 // it does no more than before.
-enum class ReadStatus { kOk, kReadFailed };
+// The most characters of a line read as one piece, as said above.
+inline constexpr std::size_t kMaxPieceLength = 1023;
 
 struct CitySource {
   std::size_t line = 0;
@@ -72,10 +76,11 @@ struct ReadingOptions {
   CitySources* sources = nullptr;
 };
 
-ReadStatus readCityList(std::FILE* list, CityTable& table);
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
-ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options);
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options);
+std::optional<Error> readCityList(std::FILE* list, CityTable& table);
+std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
+std::optional<Error> readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options);
+std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
+                                  const ReadingOptions& options);
 
 }  // namespace zelvorn
 

@@ -53,9 +53,15 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file);
 std::string readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit);
 
 // No real city database comes near this size; a file larger than it (a
-// device, a disk image) is refused unread, with this reason.
+// device, a disk image) is refused unread.
 inline constexpr std::size_t kMaxDatabaseSize = 64 << 20;
-inline constexpr char kLargerThanMaxDatabaseSize[] = "it is larger than 64 MiB";
+
+// How many records the header of `file` counts, or 0 for a file too short to
+// hold a header. Nothing else is checked: for making room ahead, where a
+// file that passes readDatabase's checks holds as many entries.
+inline std::size_t countedRecords(std::span<const std::uint8_t> file) {
+  return file.size() >= kHeaderSize ? readBigEndian(file, kNumRecordsOffset, 2) : 0;
+}
 
 }  // namespace zelvorn
 

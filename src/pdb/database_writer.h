@@ -47,6 +47,10 @@ namespace zelvorn {
 // slot holds them (text, NUL, zeros), then the L characters of the name and
 // one NUL. A record is thus 13 + L bytes, and each record's offset is the
 // sum of the sizes of everything before it.
+
+// The name of every database the program writes.
+inline constexpr char kCityDatabaseName[] = "Cities";
+
 // The whole database for `table`, named `databaseName` (cut to 31 bytes).
 std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view databaseName);
 

@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "cities/error.h"
 
 namespace zelvorn {
 
@@ -15,8 +18,8 @@ namespace zelvorn {
 std::FILE* openForReading(const std::string& utf8Path);
 
 // Writes all of `text` to standard output, after anything stdio still holds
-// for it, and makes sure it got there. Returns 0, or the error number.
-int writeStandardOutput(std::string_view text);
+// for it, and makes sure it got there. Fails with kWrite.
+std::optional<Error> writeStandardOutput(std::string_view text);
 
 // An open stream, closed when it goes.
 struct FileCloser {

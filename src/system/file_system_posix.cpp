@@ -10,17 +10,17 @@ std::FILE* openForReading(const std::string& utf8Path) { return std::fopen(utf8P
 
 // The whole text in one write: stdio would first look at the output and then
 // write it in pieces.
-int writeStandardOutput(std::string_view text) {
-  if (std::fflush(stdout) != 0) return errno;
+std::optional<Error> writeStandardOutput(std::string_view text) {
+  if (std::fflush(stdout) != 0) return Error{.kind = Error::Kind::kWrite, .number = errno};
   while (!text.empty()) {
     const ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return Error{.kind = Error::Kind::kWrite, .number = errno};
     }
     text.remove_prefix(static_cast<std::size_t>(wrote));
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace zelvorn

@@ -19,11 +19,13 @@ std::FILE* openForReading(const std::string& utf8Path) {
 }
 
 // Through stdio, which main has set to binary mode.
-int writeStandardOutput(std::string_view text) {
+std::optional<Error> writeStandardOutput(std::string_view text) {
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return errno != 0 ? errno : EIO;
-  return 0;
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return Error{.kind = Error::Kind::kWrite, .number = errno != 0 ? errno : EIO};
+  }
+  return std::nullopt;
 }
 
 }  // namespace zelvorn

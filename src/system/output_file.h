@@ -3,9 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "cities/error.h"
 
 namespace zelvorn {
 
@@ -30,32 +34,42 @@ namespace zelvorn {
 // output_file_<system>.cpp; the rest of the program sees only this header.
 class OutputFile {
  public:
-  enum class Status { kOk, kCreateFailed, kWriteFailed };
-
   OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // `path` is UTF-8 on every system.
-  Status open(const std::string& path);
+  // `path` is UTF-8 on every system. Fails with kCreate.
+  std::optional<Error> open(const std::string& path) { return errorOf(tryOpen(path)); }
 
-  // Writes `bytes` after what was written before.
-  Status write(std::span<const std::uint8_t> bytes);
+  // Writes `bytes` after what was written before. Fails with kWrite.
+  std::optional<Error> write(std::span<const std::uint8_t> bytes) { return errorOf(tryWrite(bytes)); }
   // The same, taking the buffer over where the system's file allows, so that
   // a file written in one piece is not copied on its way.
-  Status write(std::vector<std::uint8_t>&& bytes);
+  std::optional<Error> write(std::vector<std::uint8_t>&& bytes) { return errorOf(tryWrite(std::move(bytes))); }
 
-  // Puts the file in place and makes sure every byte arrived. kCreateFailed
-  // means the file could not be made or opened for the new contents,
-  // kWriteFailed that they could not be written; either way the older file
-  // is as it was.
-  Status commit();
+  // Puts the file in place and makes sure every byte arrived. kCreate means
+  // the file could not be made or opened for the new contents, kWrite that
+  // they could not be written; either way the older file is as it was.
+  std::optional<Error> commit() { return errorOf(tryCommit()); }
 
+ private:
+  enum class Status { kOk, kCreateFailed, kWriteFailed };
+
+  // Each system's work behind the calls above.
+  Status tryOpen(const std::string& path);
+  Status tryWrite(std::span<const std::uint8_t> bytes);
+  Status tryWrite(std::vector<std::uint8_t>&& bytes);
+  Status tryCommit();
   // The system's error number for the last failure, 0 if it had none.
   int error() const;
 
- private:
+  std::optional<Error> errorOf(Status status) const {
+    if (status == Status::kOk) return std::nullopt;
+    return Error{.kind = status == Status::kCreateFailed ? Error::Kind::kCreate : Error::Kind::kWrite,
+                 .number = error()};
+  }
+
   // What the file is on this system (handles, names); each implementation
   // defines its own.
   struct State;

@@ -623,7 +623,7 @@ OutputFile::~OutputFile() { state_->discard(); }
 
 int OutputFile::error() const { return state_->error; }
 
-OutputFile::Status OutputFile::open(const std::string& path) {
+OutputFile::Status OutputFile::tryOpen(const std::string& path) {
   State& s = *state_;
   s.discard();
   s.error = 0;
@@ -636,22 +636,22 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   return Status::kOk;
 }
 
-OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+OutputFile::Status OutputFile::tryWrite(std::span<const std::uint8_t> bytes) {
   State& s = *state_;
   if (s.mode == State::Mode::kClosed) return s.fail(Status::kWriteFailed, EBADF);
   s.pending.insert(s.pending.end(), bytes.begin(), bytes.end());
   return Status::kOk;
 }
 
-OutputFile::Status OutputFile::write(std::vector<std::uint8_t>&& bytes) {
+OutputFile::Status OutputFile::tryWrite(std::vector<std::uint8_t>&& bytes) {
   State& s = *state_;
-  if (s.mode == State::Mode::kClosed || !s.pending.empty()) return write(std::span<const std::uint8_t>(bytes));
+  if (s.mode == State::Mode::kClosed || !s.pending.empty()) return tryWrite(std::span<const std::uint8_t>(bytes));
   // A database is some pages long: a copy would touch as many fresh ones.
   s.pending = std::move(bytes);
   return Status::kOk;
 }
 
-OutputFile::Status OutputFile::commit() {
+OutputFile::Status OutputFile::tryCommit() {
   State& s = *state_;
   const FileSizeSignalIgnored fileSizeLimitFails;
   Status status = Status::kOk;

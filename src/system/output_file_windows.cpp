@@ -322,7 +322,7 @@ OutputFile::~OutputFile() { state_->discard(); }
 
 int OutputFile::error() const { return state_->error; }
 
-OutputFile::Status OutputFile::open(const std::string& path) {
+OutputFile::Status OutputFile::tryOpen(const std::string& path) {
   State& s = *state_;
   s.discard();
   s.error = 0;
@@ -357,11 +357,11 @@ OutputFile::Status OutputFile::open(const std::string& path) {
   return s.openInPlace();
 }
 
-OutputFile::Status OutputFile::write(std::vector<std::uint8_t>&& bytes) {
-  return write(std::span<const std::uint8_t>(bytes));
+OutputFile::Status OutputFile::tryWrite(std::vector<std::uint8_t>&& bytes) {
+  return tryWrite(std::span<const std::uint8_t>(bytes));
 }
 
-OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+OutputFile::Status OutputFile::tryWrite(std::span<const std::uint8_t> bytes) {
   State& s = *state_;
   switch (s.mode) {
     case State::Mode::kClosed:
@@ -378,7 +378,7 @@ OutputFile::Status OutputFile::write(std::span<const std::uint8_t> bytes) {
   return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
 }
 
-OutputFile::Status OutputFile::commit() {
+OutputFile::Status OutputFile::tryCommit() {
   State& s = *state_;
   switch (s.mode) {
     case State::Mode::kClosed:

@@ -50,12 +50,12 @@
 
 #include "charset/charset.h"
 #include "cities/city_table.h"
+#include "convert/conversion.h"
+#include "convert/listing.h"
+#include "pdb/database_reader.h"
 #include "system/file_system.h"
 #include "words/messages.h"
-#include "list/city_list_reader.h"
-#include "list/list_line_writer.h"
-#include "pdb/database_reader.h"
-#include "pdb/database_writer.h"
+#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
@@ -193,13 +193,14 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
     return result.finish(false, 0);
   }
-  ListFindings findings;
-  CitySources sources;
-  if (readCityList(list.get(), table, findings, ReadingOptions{.charset = *set, .sources = &sources}) !=
-      ReadStatus::kOk) {
-    result.addMessage("error", messageText(Outcome::kReadFailed, listName));
+  Conversion conversion =
+      convertList(list.get(), table, ConversionOptions{.charset = *set, .keepsSources = true});
+  if (conversion.error) {
+    result.addMessage("error", errorText(*conversion.error, listName));
     return result.finish(false, 0);
   }
+  const ListFindings& findings = conversion.findings;
+  const CitySources& sources = conversion.sources;
 
   // The cities' rows in the table's order, and each finding beside the first
   // row of its line, or in a row of its own, which goes in among the cities
@@ -230,9 +231,9 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   }
   result.setMoreWarnings(more);
   for (const std::string& text : moreWarnings(findings)) {
-    result.addMessage("warning", quotedName(listName) + ": warning: " + text);
+    result.addMessage("warning", listWarning(listName, text));
   }
-  outputFile = buildDatabase(table, "Cities");
+  outputFile = std::move(conversion.database);
   return result.finish(true, static_cast<std::size_t>(table.count));
 }
 
@@ -249,28 +250,22 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
     result.addMessage("error", unknownCharsetText(charset));
     return result.finish(false, 0);
   }
-  if (size > kMaxDatabaseSize) {
-    result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, kLargerThanMaxDatabaseSize));
+  const Listing listing =
+      listDatabase(std::span<const std::uint8_t>(bytes, size), *set, [&](const ListedCity& listed) {
+        const StoredCity& city = listed.city;
+        result.addRow({.record = city.recordIndex + 1,
+                       .name = decodeField(city.name, *set).utf8,
+                       .minutes = city.offsetMinutes,
+                       .label = decodeField(city.label, *set).utf8,
+                       .warnings = listingWarnings(city, listed.lost, listed.number)});
+      });
+  if (listing.error) {
+    result.addMessage("error", errorText(*listing.error, databaseName));
     return result.finish(false, 0);
   }
-  const DatabaseContents contents = readDatabase(std::span<const std::uint8_t>(bytes, size));
-  if (!contents.problem.empty()) {
-    result.addMessage("error", messageText(Outcome::kNotCityDatabase, databaseName, contents.problem));
-    return result.finish(false, 0);
-  }
-
-  std::string list;
-  std::size_t listed = 0;
-  for (const StoredCity& city : contents.cities) {
-    const std::vector<std::string> lost = appendListLine(list, city.offsetMinutes, city.label, city.name, *set);
-    result.addRow({.record = city.recordIndex + 1,
-                   .name = decodeField(city.name, *set).utf8,
-                   .minutes = city.offsetMinutes,
-                   .label = decodeField(city.label, *set).utf8,
-                   .warnings = listingWarnings(city, lost, ++listed)});
-  }
+  const std::string_view list = listing.text.text();
   outputFile.assign(list.begin(), list.end());
-  return result.finish(true, contents.cities.size());
+  return result.finish(true, listing.count);
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t zelvornDatabaseSizeLimit() { return kMaxDatabaseSize; }

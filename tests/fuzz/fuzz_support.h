@@ -25,7 +25,7 @@ inline CityTable readList(std::string list, ListFindings& findings, Charset char
   CityTable table;
   std::FILE* file = fmemopen(list.data(), list.size(), "r");
   require(file != nullptr, "fmemopen");
-  require(readCityList(file, table, findings, ReadingOptions{.charset = charset}) == ReadStatus::kOk,
+  require(!readCityList(file, table, findings, ReadingOptions{.charset = charset}),
           "a list in memory reads without error");
   std::fclose(file);
   return table;
@@ -36,7 +36,7 @@ inline CityTable readList(std::string list) {
   CityTable table;
   std::FILE* file = fmemopen(list.data(), list.size(), "r");
   require(file != nullptr, "fmemopen");
-  require(readCityList(file, table) == ReadStatus::kOk, "a list in memory reads without error");
+  require(!readCityList(file, table), "a list in memory reads without error");
   std::fclose(file);
   return table;
 }
@@ -46,7 +46,7 @@ inline CityTable readList(std::string list, ListFindings& findings) {
   CityTable table;
   std::FILE* file = fmemopen(list.data(), list.size(), "r");
   require(file != nullptr, "fmemopen");
-  require(readCityList(file, table, findings) == ReadStatus::kOk, "a list in memory reads without error");
+  require(!readCityList(file, table, findings), "a list in memory reads without error");
   std::fclose(file);
   return table;
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "words/messages.h"
+#include "words/warnings.h"
 #include "fuzz_support.h"
 #include "pdb/database_writer.h"
 

@@ -1,0 +1,39 @@
+#ifndef ZELVORN_CITIES_ERROR_H
+#define ZELVORN_CITIES_ERROR_H
+
+#include <cstdint>
+#include <string>
+
+namespace zelvorn {
+
+// What went wrong with a file, carried as a value from where it happened up
+// to the command line, the only place that words it and gives the exit
+// status. The system's error number is taken where the failing call returns,
+// so no caller has to hope that errno survived the calls in between.
+struct Error {
+  enum class Kind : std::uint8_t {
+    // The file could not be opened for reading.
+    kOpen,
+    // A read failed part way.
+    kRead,
+    // The output file could not be made, or opened for its new contents.
+    kCreate,
+    // The new contents could not be written (a file, or standard output).
+    kWrite,
+    // The file is no city database: `detail` says why.
+    kRefused,
+    // The file is larger than any city database can be, and was not read.
+    kTooLarge,
+  };
+
+  Kind kind = Kind::kRead;
+  // The system's error number, or 0 where the failure has none.
+  int number = 0;
+  std::string detail = {};
+
+  friend bool operator==(const Error&, const Error&) = default;
+};
+
+}  // namespace zelvorn
+
+#endif

@@ -1,0 +1,63 @@
+#ifndef ZELVORN_CONVERT_LISTING_H
+#define ZELVORN_CONVERT_LISTING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charset/charset.h"
+#include "cities/error.h"
+#include "list/list_line_writer.h"
+#include "pdb/database_reader.h"
+
+namespace zelvorn {
+
+// One listing of a database as list lines, as --list prints it and the page
+// saves it. It works on the database's bytes in memory and prints nothing.
+
+// A record as it is listed, handed to the caller right after its line.
+struct ListedCity {
+  const StoredCity& city;
+  // Its place in the listing, counted from 1.
+  std::size_t number;
+  // What its line cannot carry (appendListLine's phrases); empty for nearly
+  // every record.
+  const std::vector<std::string>& lost;
+};
+
+struct Listing {
+  // Why the file is refused, as no city database: kTooLarge for one larger
+  // than kMaxDatabaseSize, or kRefused with the reader's reason. A refused
+  // file lists no record.
+  std::optional<Error> error;
+  ListText text;
+  // How many records were listed.
+  std::size_t count = 0;
+};
+
+// The start of the listing of `database`: the refusal of a file too large,
+// or room for a line for each record its header counts.
+Listing startListing(std::span<const std::uint8_t> database);
+
+// Lists `database`, whose text is in `charset`, in record-list order, and
+// calls `eachCity(const ListedCity&)` for each record after its line. The
+// whole file is checked first, so that a refused one calls it never.
+template <typename EachCity>
+Listing listDatabase(std::span<const std::uint8_t> database, Charset charset, EachCity&& eachCity) {
+  Listing listing = startListing(database);
+  if (listing.error) return listing;
+  std::string problem = readDatabase(database, [&](const StoredCity& city) {
+    const std::vector<std::string> lost = listing.text.append(city.offsetMinutes, city.label, city.name, charset);
+    eachCity(ListedCity{city, ++listing.count, lost});
+  });
+  if (!problem.empty()) listing.error = Error{.kind = Error::Kind::kRefused, .detail = std::move(problem)};
+  return listing;
+}
+
+}  // namespace zelvorn
+
+#endif

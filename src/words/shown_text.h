@@ -1,0 +1,33 @@
+#ifndef ZELVORN_WORDS_SHOWN_TEXT_H
+#define ZELVORN_WORDS_SHOWN_TEXT_H
+
+#include <string>
+#include <string_view>
+
+namespace zelvorn {
+
+// How text from a file, or a file's name, goes into a message so that the
+// message stays one line and the text cannot disturb the terminal.
+enum class Quoting {
+  // In double quotes, as C writes a string: printable ASCII and UTF-8 show
+  // as they are; quotes, backslashes, line feeds, tabs and carriage returns
+  // take their escapes, and any other control byte (C0, DEL, C1) or byte
+  // that is no UTF-8 shows as \xNN. What a list holds is shown so.
+  kAlways,
+  // As it is where it is printable ASCII and UTF-8 without a control
+  // character, and otherwise as kAlways quotes it, as coreutils shows names.
+  // Every file name is shown so.
+  kWhereNeeded,
+  // Without quotes: printable ASCII as it is and every other byte as '?'.
+  // The names of a database's records are shown so.
+  kNever,
+};
+
+std::string shownText(std::string_view text, Quoting quoting);
+
+// A file's name as every message shows it.
+inline std::string quotedName(std::string_view name) { return shownText(name, Quoting::kWhereNeeded); }
+
+}  // namespace zelvorn
+
+#endif

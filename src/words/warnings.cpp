@@ -1,0 +1,316 @@
+#include "words/warnings.h"
+
+#include <array>
+#include <utility>
+
+#include "charset/charset.h"
+#include "list/city_list_reader.h"
+#include "words/shown_text.h"
+
+namespace zelvorn {
+namespace {
+
+using Field = ListFinding::Field;
+using Hint = ListFinding::Hint;
+using Kind = ListFinding::Kind;
+
+// What the slots keep of a name and of a label, their terminating zero left
+// out.
+constexpr std::size_t kMaxNameBytes = CityRecord::kCityNameSize - 1;
+constexpr std::size_t kMaxLabelBytes = CityRecord::kLabelSize - 1;
+
+// A listing's warning shows no more of a record's name than this, so that a
+// file made to do so cannot fill the terminal.
+constexpr std::size_t kMaxShownName = 40;
+
+// What the warnings about UTF-8 in a list read byte for byte advise: the
+// last clause of each.
+const char kCharacterSetAdvice[] =
+    "convert it with --charset palm-latin (English and Western European handhelds) "
+    "or --charset shift-jis (Japanese ones)";
+
+// Text of the list, in quotes.
+std::string quoted(std::string_view text) { return shownText(text, Quoting::kAlways); }
+
+// 512 as "512th", 1 as "1st".
+std::string ordinal(std::size_t number) {
+  const std::size_t lastTwo = number % 100;
+  const std::size_t last = number % 10;
+  const char* suffix = lastTwo >= 11 && lastTwo <= 13 ? "th"
+                       : last == 1                    ? "st"
+                       : last == 2                    ? "nd"
+                       : last == 3                    ? "rd"
+                                                      : "th";
+  return std::to_string(number) + suffix;
+}
+
+// 2099183 as "2,099,183".
+std::string groupedByThousands(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+// An offset as time zones are named: "UTC+5:30", "UTC-10", "UTC".
+std::string zoneOf(int minutes) {
+  if (minutes == 0) return "UTC";
+  const int size = minutes < 0 ? -minutes : minutes;
+  std::string zone = std::string("UTC") + (minutes < 0 ? "-" : "+") + std::to_string(size / 60);
+  if (size % 60 != 0) zone += ":" + std::string(size % 60 < 10 ? "0" : "") + std::to_string(size % 60);
+  return zone;
+}
+
+// The offsets of the time zones, from the westernmost to the easternmost:
+// "-12 to +14 hours".
+std::string timeZoneSpan() {
+  static_assert(kWesternmostMinutes % 60 == 0 && kEasternmostMinutes % 60 == 0 && kEasternmostMinutes > 0);
+  return std::to_string(kWesternmostMinutes / 60) + " to +" + std::to_string(kEasternmostMinutes / 60) + " hours";
+}
+
+const char* fieldName(Field field) {
+  switch (field) {
+    case Field::kName:
+      return "name";
+    case Field::kHours:
+      return "hours";
+    case Field::kLabel:
+      return "label";
+    case Field::kNone:
+      break;
+  }
+  return "field";
+}
+
+std::string storedMinutes(const ListFinding& finding) {
+  return "stored as " + std::to_string(finding.minutes) + " minutes";
+}
+
+// What the warning about hours that are no number adds in parentheses: how
+// to write what was probably meant, or why it cannot be written.
+std::string notANumberHint(const ListFinding& finding) {
+  switch (finding.hint) {
+    case Hint::kWrite:
+      return " (write " + finding.suggestion + " for " + zoneOf(finding.suggestedMinutes) + ")";
+    case Hint::kNoHalfHour:
+      return " (the list holds whole and half hours only)";
+    case Hint::kAfterTabs:
+      return " (two tabs in a row count as one, so this field after them was taken as the hours; "
+             "write 0 between them for no offset)";
+    case Hint::kNone:
+    case Hint::kWrapped:
+      break;
+  }
+  return {};
+}
+
+// The warnings about a city's hours.
+std::string hoursWarning(const ListFinding& finding) {
+  const std::string hours = "hours " + quoted(finding.read);
+  switch (finding.kind) {
+    case Kind::kHoursNotANumber:
+      return hours + " is not a number of hours; " + storedMinutes(finding) + notANumberHint(finding);
+    case Kind::kHoursNotHalf:
+      return hours + " have a fraction other than .0 or .5; " + storedMinutes(finding) + " (" +
+             zoneOf(finding.minutes) + "), as the list holds whole and half hours only";
+    case Kind::kHoursOutOfRange:
+      return hours + " lie outside every time zone (" + timeZoneSpan() + "); " + storedMinutes(finding) +
+             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "");
+    default:
+      return {};
+  }
+}
+
+// The warnings about the text of a name or a label (or, for a carriage
+// return, of any field).
+std::string fieldWarning(const ListFinding& finding) {
+  const std::string field = std::string("the ") + fieldName(finding.field);
+  const std::string read = quoted(finding.read);
+  switch (finding.kind) {
+    case Kind::kFieldCut: {
+      const std::size_t slot = finding.field == Field::kName ? kMaxNameBytes : kMaxLabelBytes;
+      return std::string(fieldName(finding.field)) + " is longer than " + std::to_string(slot) + " bytes; kept " +
+             quoted(finding.kept) + " and dropped " + quoted(finding.dropped) +
+             (finding.splitsCharacter ? ", cutting a UTF-8 character in two" : "");
+    }
+    case Kind::kCarriageReturn:
+      return field + " " + read +
+             " holds a carriage return: only a line feed ends a line, so lines ended by carriage returns alone, "
+             "as old Mac editors write them, run together";
+    case Kind::kUtf8Text:
+      return field + " " + read +
+             " is UTF-8, and the handheld shows its bytes in its own character set (said once for the list); " +
+             kCharacterSetAdvice;
+    case Kind::kCharacterReplaced:
+      return field + " holds " + formatCodePoint(finding.codePoint) + " " + read +
+             ", which the character set lacks; stored " + quoted(finding.kept) + " instead";
+    case Kind::kNotUtf8:
+      return field + " holds " + read + ", which is not UTF-8; stored " + quoted(finding.kept) + " instead";
+    default:
+      return {};
+  }
+}
+
+// The warnings about a line as a whole, or about the list.
+std::string lineWarning(const ListFinding& finding) {
+  const std::string pieces = std::to_string(kMaxPieceLength);
+  switch (finding.kind) {
+    case Kind::kSpacesForTabs:
+      return "the line has no tab, so all of " + quoted(finding.read) +
+             " is the name and the offset is 0 minutes (fields are separated by tabs, not spaces)";
+    case Kind::kLongLine:
+      return "the line is longer than " + pieces + " characters; it is read in pieces of " + pieces +
+             ", each as a line of its own";
+    case Kind::kNulEndsLine:
+      return "a NUL byte ends the line early; the " + std::to_string(finding.ignoredBytes) +
+             (finding.ignoredBytes == 1 ? " byte" : " bytes") + " after it are ignored";
+    case Kind::kTextAfterEndOfText:
+      return "a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read";
+    case Kind::kTableFull:
+      return "the list has more than " + std::to_string(CityTable::kCapacity) +
+             " cities; reading stopped here, and this line and all after it are not read";
+    case Kind::kByteOrderMark:
+      return std::string("the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's "
+                         "text; ") +
+             kCharacterSetAdvice;
+    case Kind::kCommentLike:
+      return "the line starts with '#' but the list has no comments: it is read as the city " + quoted(finding.read);
+    default:
+      return {};
+  }
+}
+
+// What findings of `kind` are, as one and as several, for moreWarningText.
+std::pair<std::string, std::string> countedPhrases(Kind kind) {
+  const std::string pieces = std::to_string(kMaxPieceLength);
+  const std::string lastCity = ordinal(static_cast<std::size_t>(CityTable::kCapacity));
+  switch (kind) {
+    case Kind::kHoursNotANumber:
+      return {"hours is not a number of hours", "hours are not a number of hours"};
+    case Kind::kHoursNotHalf:
+      return {"hours has a fraction other than .0 or .5", "hours have a fraction other than .0 or .5"};
+    case Kind::kHoursOutOfRange:
+      return {"hours lies outside every time zone (" + timeZoneSpan() + ")",
+              "hours lie outside every time zone (" + timeZoneSpan() + ")"};
+    case Kind::kFieldCut:
+      return {"name or label is cut to its slot", "names or labels are cut to their slots"};
+    case Kind::kSpacesForTabs:
+      return {"line has no tab but reads like fields separated by spaces",
+              "lines have no tab but read like fields separated by spaces"};
+    case Kind::kCarriageReturn:
+      return {"line holds a carriage return in a field", "lines hold a carriage return in a field"};
+    case Kind::kLongLine:
+      return {"line is longer than " + pieces + " characters", "lines are longer than " + pieces + " characters"};
+    case Kind::kNulEndsLine:
+      return {"line ends early at a NUL byte", "lines end early at a NUL byte"};
+    case Kind::kTextAfterEndOfText:
+      return {"byte 0x1A (Ctrl-Z) ends the list with text after it",
+              "bytes 0x1A (Ctrl-Z) end the list with text after them"};
+    case Kind::kTableFull:
+      return {"line is past the " + lastCity + " city and not read",
+              "lines are past the " + lastCity + " city and not read"};
+    case Kind::kByteOrderMark:
+      return {"UTF-8 byte order mark starts the list", "UTF-8 byte order marks start the list"};
+    case Kind::kUtf8Text:
+      return {"field is UTF-8", "fields are UTF-8"};
+    case Kind::kCommentLike:
+      return {"line starts with '#' but is read as a city", "lines start with '#' but are read as cities"};
+    case Kind::kCharacterReplaced:
+      return {"character is one the character set lacks", "characters are ones the character set lacks"};
+    case Kind::kNotUtf8:
+      return {"byte sequence is not UTF-8", "byte sequences are not UTF-8"};
+  }
+  return {"finding is not shown", "findings are not shown"};
+}
+
+// A record's name as a listing's warning shows it.
+std::string shownRecordName(std::string_view name) {
+  if (name.size() <= kMaxShownName) return shownText(name, Quoting::kNever);
+  return shownText(name.substr(0, kMaxShownName), Quoting::kNever) + "...";
+}
+
+}  // namespace
+
+std::string warningText(const ListFinding& finding) {
+  switch (finding.kind) {
+    case Kind::kHoursNotANumber:
+    case Kind::kHoursNotHalf:
+    case Kind::kHoursOutOfRange:
+      return hoursWarning(finding);
+    case Kind::kFieldCut:
+    case Kind::kCarriageReturn:
+    case Kind::kUtf8Text:
+    case Kind::kCharacterReplaced:
+    case Kind::kNotUtf8:
+      return fieldWarning(finding);
+    case Kind::kSpacesForTabs:
+    case Kind::kLongLine:
+    case Kind::kNulEndsLine:
+    case Kind::kTextAfterEndOfText:
+    case Kind::kTableFull:
+    case Kind::kByteOrderMark:
+    case Kind::kCommentLike:
+      return lineWarning(finding);
+  }
+  return "the list says something odd here";
+}
+
+std::string moreWarningText(Kind kind, std::size_t count) {
+  const auto [one, several] = countedPhrases(kind);
+  return groupedByThousands(count) + " more " + (count == 1 ? one : several);
+}
+
+std::vector<std::string> moreWarnings(const ListFindings& findings) {
+  std::vector<std::string> texts;
+  std::array<bool, kFindingKinds> seen{};
+  for (const ListFinding& finding : findings) {
+    const auto kind = static_cast<std::size_t>(finding.kind);
+    if (seen[kind]) continue;
+    seen[kind] = true;
+    if (const std::size_t more = findings.notKept(finding.kind); more > 0) {
+      texts.push_back(moreWarningText(finding.kind, more));
+    }
+  }
+  return texts;
+}
+
+std::string listWarning(std::string_view listName, std::string_view text) {
+  return quotedName(listName) + ": warning: " + std::string(text);
+}
+
+std::string warningLines(std::string_view listName, const ListFindings& findings) {
+  const std::string place = quotedName(listName);
+  std::string lines;
+  for (const ListFinding& finding : findings) {
+    lines += place + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
+  }
+  for (const std::string& more : moreWarnings(findings)) lines += listWarning(listName, more) + "\n";
+  return lines;
+}
+
+std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
+                                         std::size_t listed) {
+  std::vector<std::string> warnings;
+  if (!hasListingWarnings(city, lost, listed)) return warnings;
+  const auto listedClosely = [&warnings](const std::string& what) {
+    warnings.push_back(what + "; it is listed as closely as a list line allows.");
+  };
+  for (const std::string& what : lost) listedClosely(what);
+  if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");
+  if (city.bytesAfterName) listedClosely("bytes after its name's terminating zero are not listed");
+  if (listed == CityTable::kCapacity + 1) {
+    warnings.push_back("records after the " + ordinal(static_cast<std::size_t>(CityTable::kCapacity)) +
+                       " are not kept by a conversion; it and the ones after it are listed all the same.");
+  }
+  return warnings;
+}
+
+std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
+                                const std::vector<std::string>& lost, std::size_t listed) {
+  const std::string place = "Warning: " + quotedName(databaseName) + ": record " +
+                            std::to_string(city.recordIndex + 1) + " (" + shownRecordName(city.name) + "): ";
+  std::string lines;
+  for (const std::string& text : listingWarnings(city, lost, listed)) lines += place + text + "\n";
+  return lines;
+}
+
+}  // namespace zelvorn

@@ -1,0 +1,61 @@
+#ifndef ZELVORN_WORDS_WARNINGS_H
+#define ZELVORN_WORDS_WARNINGS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cities/city_table.h"
+#include "list/list_findings.h"
+#include "pdb/database_reader.h"
+
+namespace zelvorn {
+
+// The words of the warnings about a list and about the records of a
+// database being listed. Nothing here prints.
+
+// The text of the warning about `finding`, without the place in front.
+std::string warningText(const ListFinding& finding);
+
+// The text of the warning that stands for `count` findings of `kind` beyond
+// those kept, without the place in front: "5 more lines end early at a NUL
+// byte", the count grouped by commas in thousands.
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count);
+
+// The moreWarningText of each kind with findings beyond those kept, in the
+// order of the first warning of each.
+std::vector<std::string> moreWarnings(const ListFindings& findings);
+
+// The warning `text` about the list `listName` as a whole, not one of its
+// lines: "<list>: warning: <text>", without a line feed.
+std::string listWarning(std::string_view listName, std::string_view text);
+
+// The warnings about the list `listName`, one line each: every kept finding
+// in the form compilers use, "<list>:<line>: warning: <text>", and after
+// them each of moreWarnings as "<list>: warning: <text>", without a line.
+std::string warningLines(std::string_view listName, const ListFindings& findings);
+
+// Whether listingWarnings has anything to say, as for nearly no record.
+inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed) {
+  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1;
+}
+
+// The warnings of a listing about `city`, the `listed`th record it lists
+// (counted from 1), whose list line cannot carry `lost` (appendListLine's
+// phrases): the text of each, without the place in front. They say what the
+// line cannot carry and, for the 513th record, that it and the records after
+// it are more than a conversion keeps.
+std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
+                                         std::size_t listed);
+
+// The same as lines for standard error, each with its place in front:
+// "Warning: <database>: record <n> (<name>): <text>", the record counted
+// from 1 in the record list and its name cut to a length that cannot fill
+// the terminal.
+std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
+                                const std::vector<std::string>& lost, std::size_t listed);
+
+}  // namespace zelvorn
+
+#endif
