@@ -14,9 +14,9 @@
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   zelvorn::OutputFile database;
-  if (database.open(argv[1]) != zelvorn::OutputFile::Status::kOk) return 1;
+  if (database.open(argv[1])) return 1;
   const std::uint8_t bytes[] = {'n', 'e', 'w'};
-  if (database.write(bytes) != zelvorn::OutputFile::Status::kOk) return 1;
+  if (database.write(bytes)) return 1;
   std::puts("ready");
   std::fflush(stdout);
   Sleep(60 * 1000);

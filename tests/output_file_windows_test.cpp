@@ -14,12 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
-#include "words/messages.h"
+#include "cli/printing.h"
 #include "system/windows_text.h"
 #include "test_support.h"
 
@@ -46,9 +47,9 @@ TEST(OutputFileWindows, CreatesAndReplacesWithNothingLeftOver) {
     const fs::path target = dir / "Zürich.pdb";
     if (existed) writeFile(target, "an older, longer database");
     OutputFile file;
-    ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
-    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
-    ASSERT_EQ(file.commit(), OutputFile::Status::kOk);
+    ASSERT_EQ(file.open(utf8(target)), std::nullopt);
+    ASSERT_EQ(file.write(kNewBytes), std::nullopt);
+    ASSERT_EQ(file.commit(), std::nullopt);
     EXPECT_EQ(readFile(target), "the new database") << "existed: " << existed;
     EXPECT_EQ(dir.entries().size(), 1u) << "existed: " << existed;
   }
@@ -57,8 +58,7 @@ TEST(OutputFileWindows, CreatesAndReplacesWithNothingLeftOver) {
 TEST(OutputFileWindows, RefusesAMissingFolder) {
   const TempDir dir;
   OutputFile file;
-  EXPECT_EQ(file.open(utf8(dir / "missing" / "x.pdb")), OutputFile::Status::kCreateFailed);
-  EXPECT_EQ(file.error(), ENOENT);
+  EXPECT_EQ(file.open(utf8(dir / "missing" / "x.pdb")), (Error{.kind = Error::Kind::kCreate, .number = ENOENT}));
   EXPECT_TRUE(dir.entries().empty());
 }
 
@@ -67,16 +67,15 @@ TEST(OutputFileWindows, KeepsADatabaseThatCannotBeReplaced) {
   const fs::path target = dir / "held.pdb";
   writeFile(target, "the older database");
   OutputFile file;
-  ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
-  ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+  ASSERT_EQ(file.open(utf8(target)), std::nullopt);
+  ASSERT_EQ(file.write(kNewBytes), std::nullopt);
   {
     // Another program has the database open and shares it with nobody.
     const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(file.commit(), OutputFile::Status::kWriteFailed);
+    EXPECT_EQ(file.commit(), (Error{.kind = Error::Kind::kWrite, .number = EACCES}));
     CloseHandle(held);
   }
-  EXPECT_EQ(file.error(), EACCES);
   EXPECT_EQ(readFile(target), "the older database");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"held.pdb"});
 }
@@ -85,11 +84,13 @@ TEST(OutputFileWindows, RemovesTheTemporaryFileWhenTheNameIsTakenMeanwhile) {
   const TempDir dir;
   const fs::path target = dir / "x.pdb";
   OutputFile file;
-  ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
-  ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+  ASSERT_EQ(file.open(utf8(target)), std::nullopt);
+  ASSERT_EQ(file.write(kNewBytes), std::nullopt);
   fs::create_directory(target);
-  EXPECT_EQ(file.commit(), OutputFile::Status::kWriteFailed);
-  EXPECT_NE(file.error(), 0);
+  const std::optional<Error> error = file.commit();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, Error::Kind::kWrite);
+  EXPECT_NE(error->number, 0);
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
 }
@@ -99,8 +100,8 @@ TEST(OutputFileWindows, RemovesTheTemporaryFileWithoutACommit) {
   writeFile(dir / "x.pdb", "the older database");
   {
     OutputFile file;
-    ASSERT_EQ(file.open(utf8(dir / "x.pdb")), OutputFile::Status::kOk);
-    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+    ASSERT_EQ(file.open(utf8(dir / "x.pdb")), std::nullopt);
+    ASSERT_EQ(file.write(kNewBytes), std::nullopt);
     EXPECT_EQ(dir.entries().size(), 2u);
   }
   EXPECT_EQ(readFile(dir / "x.pdb"), "the older database");
@@ -115,17 +116,17 @@ TEST(OutputFileWindows, WritesADatabaseWithTwoNamesInPlace) {
   ASSERT_TRUE(CreateHardLinkW(other.c_str(), target.c_str(), nullptr));
   {
     OutputFile file;
-    ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
-    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
+    ASSERT_EQ(file.open(utf8(target)), std::nullopt);
+    ASSERT_EQ(file.write(kNewBytes), std::nullopt);
     // Nothing reaches the file before the commit, and a run that stops
     // before it leaves the older one.
     EXPECT_EQ(readFile(other), "the older database, longer than the new one");
   }
   EXPECT_EQ(readFile(target), "the older database, longer than the new one");
   OutputFile file;
-  ASSERT_EQ(file.open(utf8(target)), OutputFile::Status::kOk);
-  ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
-  ASSERT_EQ(file.commit(), OutputFile::Status::kOk);
+  ASSERT_EQ(file.open(utf8(target)), std::nullopt);
+  ASSERT_EQ(file.write(kNewBytes), std::nullopt);
+  ASSERT_EQ(file.commit(), std::nullopt);
   EXPECT_EQ(readFile(target), "the new database");
   EXPECT_EQ(readFile(other), "the new database");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"linked.pdb", "other.pdb"}));
@@ -137,8 +138,7 @@ TEST(OutputFileWindows, RefusesADatabaseWithTwoNamesTooLargeToHold) {
   writeFile(target, std::string((64 << 20) + 1, 'x'));
   ASSERT_TRUE(CreateHardLinkW((dir / "other.pdb").c_str(), target.c_str(), nullptr));
   OutputFile file;
-  EXPECT_EQ(file.open(utf8(target)), OutputFile::Status::kCreateFailed);
-  EXPECT_EQ(file.error(), EFBIG);
+  EXPECT_EQ(file.open(utf8(target)), (Error{.kind = Error::Kind::kCreate, .number = EFBIG}));
   EXPECT_EQ(fs::file_size(target), (64u << 20) + 1);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"large.pdb", "other.pdb"}));
 }
@@ -160,9 +160,9 @@ TEST(OutputFileWindows, WritesADeviceOrANamedPipeInPlace) {
   const InFolder in(dir.path());
   {
     OutputFile file;
-    ASSERT_EQ(file.open("NUL"), OutputFile::Status::kOk);
-    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
-    EXPECT_EQ(file.commit(), OutputFile::Status::kOk);
+    ASSERT_EQ(file.open("NUL"), std::nullopt);
+    ASSERT_EQ(file.write(kNewBytes), std::nullopt);
+    EXPECT_EQ(file.commit(), std::nullopt);
     EXPECT_TRUE(dir.entries().empty());
   }
   {
@@ -173,9 +173,9 @@ TEST(OutputFileWindows, WritesADeviceOrANamedPipeInPlace) {
                                          4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     OutputFile file;
-    ASSERT_EQ(file.open(name), OutputFile::Status::kOk);
-    ASSERT_EQ(file.write(kNewBytes), OutputFile::Status::kOk);
-    EXPECT_EQ(file.commit(), OutputFile::Status::kOk);
+    ASSERT_EQ(file.open(name), std::nullopt);
+    ASSERT_EQ(file.write(kNewBytes), std::nullopt);
+    EXPECT_EQ(file.commit(), std::nullopt);
     char received[64] = {};
     DWORD length = 0;
     EXPECT_TRUE(ReadFile(pipe, received, sizeof received, &length, nullptr));
@@ -184,8 +184,7 @@ TEST(OutputFileWindows, WritesADeviceOrANamedPipeInPlace) {
   }
   {
     OutputFile file;
-    EXPECT_EQ(file.open("\\\\.\\pipe\\zelvorn-test-none"), OutputFile::Status::kCreateFailed);
-    EXPECT_EQ(file.error(), ENOENT);
+    EXPECT_EQ(file.open("\\\\.\\pipe\\zelvorn-test-none"), (Error{.kind = Error::Kind::kCreate, .number = ENOENT}));
   }
 }
 
@@ -226,7 +225,7 @@ TEST(WindowsMessages, GiveEachReasonInTheWordsOfLinux) {
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(finishWithReason(Outcome::kCreateFailed, "x.pdb", c.error), 3);
+    EXPECT_EQ(finish(Error{.kind = Error::Kind::kCreate, .number = c.error}, "x.pdb"), 3);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               std::string("Error: unable to create x.pdb (") + c.wanted + ")!\n");
   }

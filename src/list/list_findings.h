@@ -16,7 +16,7 @@ namespace zelvorn {
 
 // A place where a list says something it probably did not mean: what was
 // read there and what was stored instead. Findings never change what is
-// stored; the driver words them as warnings (messages.cpp).
+// stored; words/warnings.cpp words them as warnings.
 //
 // Each kind uses `line` and the members its comment names; the others keep
 // their defaults.

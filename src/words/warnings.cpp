@@ -67,15 +67,15 @@ std::string timeZoneSpan() {
   return std::to_string(kWesternmostMinutes / 60) + " to +" + std::to_string(kEasternmostMinutes / 60) + " hours";
 }
 
-const char* fieldName(Field field) {
+const char* fieldName(ListFinding::Field field) {
   switch (field) {
-    case Field::kName:
+    case ListFinding::Field::kName:
       return "name";
-    case Field::kHours:
+    case ListFinding::Field::kHours:
       return "hours";
-    case Field::kLabel:
+    case ListFinding::Field::kLabel:
       return "label";
-    case Field::kNone:
+    case ListFinding::Field::kNone:
       break;
   }
   return "field";
@@ -183,43 +183,29 @@ std::string lineWarning(const ListFinding& finding) {
 std::pair<std::string, std::string> countedPhrases(Kind kind) {
   const std::string pieces = std::to_string(kMaxPieceLength);
   const std::string lastCity = ordinal(static_cast<std::size_t>(CityTable::kCapacity));
-  switch (kind) {
-    case Kind::kHoursNotANumber:
-      return {"hours is not a number of hours", "hours are not a number of hours"};
-    case Kind::kHoursNotHalf:
-      return {"hours has a fraction other than .0 or .5", "hours have a fraction other than .0 or .5"};
-    case Kind::kHoursOutOfRange:
-      return {"hours lies outside every time zone (" + timeZoneSpan() + ")",
-              "hours lie outside every time zone (" + timeZoneSpan() + ")"};
-    case Kind::kFieldCut:
-      return {"name or label is cut to its slot", "names or labels are cut to their slots"};
-    case Kind::kSpacesForTabs:
-      return {"line has no tab but reads like fields separated by spaces",
-              "lines have no tab but read like fields separated by spaces"};
-    case Kind::kCarriageReturn:
-      return {"line holds a carriage return in a field", "lines hold a carriage return in a field"};
-    case Kind::kLongLine:
-      return {"line is longer than " + pieces + " characters", "lines are longer than " + pieces + " characters"};
-    case Kind::kNulEndsLine:
-      return {"line ends early at a NUL byte", "lines end early at a NUL byte"};
-    case Kind::kTextAfterEndOfText:
-      return {"byte 0x1A (Ctrl-Z) ends the list with text after it",
-              "bytes 0x1A (Ctrl-Z) end the list with text after them"};
-    case Kind::kTableFull:
-      return {"line is past the " + lastCity + " city and not read",
-              "lines are past the " + lastCity + " city and not read"};
-    case Kind::kByteOrderMark:
-      return {"UTF-8 byte order mark starts the list", "UTF-8 byte order marks start the list"};
-    case Kind::kUtf8Text:
-      return {"field is UTF-8", "fields are UTF-8"};
-    case Kind::kCommentLike:
-      return {"line starts with '#' but is read as a city", "lines start with '#' but are read as cities"};
-    case Kind::kCharacterReplaced:
-      return {"character is one the character set lacks", "characters are ones the character set lacks"};
-    case Kind::kNotUtf8:
-      return {"byte sequence is not UTF-8", "byte sequences are not UTF-8"};
-  }
-  return {"finding is not shown", "findings are not shown"};
+  // One for each kind, in the order of ListFinding::Kind.
+  const std::pair<std::string, std::string> phrases[] = {
+      {"hours is not a number of hours", "hours are not a number of hours"},
+      {"hours has a fraction other than .0 or .5", "hours have a fraction other than .0 or .5"},
+      {"hours lies outside every time zone (" + timeZoneSpan() + ")",
+       "hours lie outside every time zone (" + timeZoneSpan() + ")"},
+      {"name or label is cut to its slot", "names or labels are cut to their slots"},
+      {"line has no tab but reads like fields separated by spaces",
+       "lines have no tab but read like fields separated by spaces"},
+      {"line holds a carriage return in a field", "lines hold a carriage return in a field"},
+      {"line is longer than " + pieces + " characters", "lines are longer than " + pieces + " characters"},
+      {"line ends early at a NUL byte", "lines end early at a NUL byte"},
+      {"byte 0x1A (Ctrl-Z) ends the list with text after it", "bytes 0x1A (Ctrl-Z) end the list with text after them"},
+      {"line is past the " + lastCity + " city and not read", "lines are past the " + lastCity + " city and not read"},
+      {"UTF-8 byte order mark starts the list", "UTF-8 byte order marks start the list"},
+      {"field is UTF-8", "fields are UTF-8"},
+      {"line starts with '#' but is read as a city", "lines start with '#' but are read as cities"},
+      {"character is one the character set lacks", "characters are ones the character set lacks"},
+      {"byte sequence is not UTF-8", "byte sequences are not UTF-8"},
+  };
+  static_assert(sizeof phrases / sizeof phrases[0] == kFindingKinds);
+  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kNotUtf8 == Kind{kFindingKinds - 1});
+  return phrases[static_cast<std::size_t>(kind)];
 }
 
 // A record's name as a listing's warning shows it.
