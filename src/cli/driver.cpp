@@ -13,7 +13,7 @@ int runZelvorn(int argc, const char* const* argv) {
   const Options options = parseOptions(argc, argv);
   switch (options.command) {
     case Options::Command::kUsage:
-      break;
+      return finish(Outcome::kUsage);
     case Options::Command::kHelp:
       return printAndFinish(std::string(kUsage) + kHelp);
     case Options::Command::kVersion:

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "cities/error.h"
-#include "list/list_findings.h"
 #include "words/messages.h"
 
 namespace zelvorn {

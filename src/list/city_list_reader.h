@@ -14,6 +14,10 @@
 
 namespace zelvorn {
 
+// The most characters of a line read as one piece; the rest of a longer line
+// is read as a line of its own.
+inline constexpr std::size_t kMaxPieceLength = 1023;
+
 // The city list is text, one city per line:
 //
 //   name <TAB> hours <TAB> label
@@ -59,9 +63,6 @@ namespace zelvorn {
 // the table's order, the line it was read from and its hours as the list
 // writes them, for showing the list as it was read (the page). Without them
 // it does no more than before.
-// The most characters of a line read as one piece, as said above.
-inline constexpr std::size_t kMaxPieceLength = 1023;
-
 struct CitySource {
   std::size_t line = 0;
   // The hours field as read, empty where the line has none.

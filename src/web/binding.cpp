@@ -1,8 +1,9 @@
 // The page's way into the core library, built only for WebAssembly. The page
 // copies a file's bytes into the module's memory and calls one of the two
-// commands below; each runs the same reader, writer and listing code as the
-// program, and leaves behind a report (JSON, for the page's table and
-// messages) and a file (the database or the listing) until the next call.
+// commands below; each runs the conversion or the listing of convert/, as
+// the program does, words what it found with the program's words, and
+// leaves behind a report (JSON, for the page's table and messages) and a
+// file (the database or the listing) until the next call.
 //
 // The report:
 //
