@@ -89,7 +89,7 @@ void BM_BuildFullDatabase(benchmark::State& state) {
   zelvorn::CityTable table;
   readFromMemory(list, table);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zelvorn::buildDatabase(table, "Cities"));
+    benchmark::DoNotOptimize(zelvorn::buildDatabase(table, zelvorn::kCityDatabaseName));
   }
 }
 BENCHMARK(BM_BuildFullDatabase);

@@ -168,6 +168,32 @@ File openBytes(const std::uint8_t* bytes, std::size_t size) {
   return File(fmemopen(start, size, "r"));
 }
 
+// The rows of a conversion into `cities`: the cities' rows in the table's
+// order, and each finding beside the first row of its line, or in a row of
+// its own, which goes in among the cities by its line.
+std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conversion, Charset charset) {
+  std::vector<Report::Row> rows;
+  std::map<std::size_t, std::size_t> rowOfLine;
+  for (std::int32_t i = 0; i < cities.count; ++i) {
+    const CityRecord& city = cities.slots[i];
+    const CitySource& source = conversion.sources[static_cast<std::size_t>(i)];
+    rowOfLine.try_emplace(source.line, rows.size());
+    rows.push_back({.line = source.line,
+                    .name = decodeField(std::string_view(city.cityName.data(), fieldLength(city.cityName)), charset).utf8,
+                    .hours = source.hours,
+                    .minutes = city.offsetMinutes,
+                    .label = decodeField(std::string_view(city.label.data(), fieldLength(city.label)), charset).utf8});
+  }
+  for (const ListFinding& finding : conversion.findings) {
+    const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
+    if (added) rows.push_back({.line = finding.line, .isCity = false});
+    rows[at->second].warnings.push_back(warningText(finding));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
+  return rows;
+}
+
 }  // namespace
 }  // namespace zelvorn
 
@@ -200,38 +226,13 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", errorText(*conversion.error, listName));
     return result.finish(false, 0);
   }
-  const ListFindings& findings = conversion.findings;
-  const CitySources& sources = conversion.sources;
-
-  // The cities' rows in the table's order, and each finding beside the first
-  // row of its line, or in a row of its own, which goes in among the cities
-  // by its line.
-  std::vector<Report::Row> rows;
-  std::map<std::size_t, std::size_t> rowOfLine;
-  for (std::int32_t i = 0; i < table.count; ++i) {
-    const CityRecord& city = table.slots[i];
-    const CitySource& source = sources[static_cast<std::size_t>(i)];
-    rowOfLine.try_emplace(source.line, rows.size());
-    rows.push_back({.line = source.line,
-                    .name = decodeField(std::string_view(city.cityName.data(), fieldLength(city.cityName)), *set).utf8,
-                    .hours = source.hours,
-                    .minutes = city.offsetMinutes,
-                    .label = decodeField(std::string_view(city.label.data(), fieldLength(city.label)), *set).utf8});
-  }
-  for (const ListFinding& finding : findings) {
-    const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
-    if (added) rows.push_back({.line = finding.line, .isCity = false});
-    rows[at->second].warnings.push_back(warningText(finding));
-  }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
-  for (const Report::Row& row : rows) result.addRow(row);
+  for (const Report::Row& row : rowsOf(table, conversion, *set)) result.addRow(row);
   std::size_t more = 0;
   for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
-    more += findings.notKept(static_cast<ListFinding::Kind>(kind));
+    more += conversion.findings.notKept(static_cast<ListFinding::Kind>(kind));
   }
   result.setMoreWarnings(more);
-  for (const std::string& text : moreWarnings(findings)) {
+  for (const std::string& text : moreWarnings(conversion.findings)) {
     result.addMessage("warning", listWarning(listName, text));
   }
   outputFile = std::move(conversion.database);
