@@ -532,10 +532,11 @@ TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
 
 
 // The name of the system call on the line of `trace` (strace's, with -f)
-// that holds `at`.
+// that holds `at`. The process id in front is padded with spaces to five
+// characters, and a space follows it.
 std::string nameOfCall(const std::string& trace, std::size_t at) {
   const std::size_t start = trace.rfind('\n', at) == std::string::npos ? 0 : trace.rfind('\n', at) + 1;
-  const std::size_t name = trace.find(' ', start) + 1;
+  const std::size_t name = trace.find_first_not_of(' ', trace.find(' ', start));
   return trace.substr(name, trace.find('(', name) - name);
 }
 
