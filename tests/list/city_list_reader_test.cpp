@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "system/block_reader.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {

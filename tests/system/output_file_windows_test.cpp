@@ -21,7 +21,7 @@
 
 #include "words/messages.h"
 #include "system/windows_text.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {

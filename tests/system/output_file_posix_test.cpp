@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef ZELVORN_TESTS_TEST_SUPPORT_H
-#define ZELVORN_TESTS_TEST_SUPPORT_H
+#ifndef ZELVORN_TESTS_SUPPORT_TEST_SUPPORT_H
+#define ZELVORN_TESTS_SUPPORT_TEST_SUPPORT_H
 
 #include <cstdint>
 #include <filesystem>

@@ -16,7 +16,7 @@
 #include "list/list_line_writer.h"
 #include "pdb/database_reader.h"
 #include "pdb/database_writer.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {
