@@ -540,6 +540,18 @@ std::string nameOfCall(const std::string& trace, std::size_t at) {
   return trace.substr(name, trace.find('(', name) - name);
 }
 
+// Where the first line of `trace` from the one that holds `from` on starts
+// that shows a call named one of `names`, or npos.
+std::size_t findCall(const std::string& trace, std::size_t from, const std::vector<std::string>& names) {
+  if (from == std::string::npos) return from;
+  std::size_t line = trace.rfind('\n', from) == std::string::npos ? 0 : trace.rfind('\n', from) + 1;
+  for (; line < trace.size(); line = trace.find('\n', line) + 1) {
+    if (std::find(names.begin(), names.end(), nameOfCall(trace, line)) != names.end()) return line;
+    if (trace.find('\n', line) == std::string::npos) break;
+  }
+  return std::string::npos;
+}
+
 // Which call of its name, counted from 1, the call on the line that holds
 // `at` is: what strace's `when=` counts. Calls that the loader or an
 // emulator makes count as they do for strace.
@@ -629,7 +641,7 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   const std::size_t creating = trace.find("O_EXCL");
   ASSERT_NE(creating, std::string::npos) << trace;
   const std::string when = ":when=" + std::to_string(numberOfCall(trace, creating));
-  const std::size_t looking = trace.find("fstat", creating);
+  const std::size_t looking = findCall(trace, creating, {"fstat", "newfstatat", "fstat64", "fstatat64", "statx"});
   ASSERT_NE(looking, std::string::npos) << trace;
   const std::string lookingAt = nameOfCall(trace, looking) + ":error=EIO:when=" + std::to_string(numberOfCall(trace, looking));
   const struct {
@@ -671,7 +683,7 @@ TEST_F(InjectedFaultTest, AFailingCloseAfterTheSyncIsNoFailure) {
     if (inPlace) fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
     // Every close from the first after the database's sync on.
     const std::string trace = traceOf("x", "fsync,close");
-    const std::size_t closing = trace.find("close(", trace.find("fsync("));
+    const std::size_t closing = findCall(trace, findCall(trace, 0, {"fsync"}), {"close"});
     ASSERT_NE(closing, std::string::npos) << trace;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     const RunResult result =
