@@ -39,6 +39,8 @@ class ByteStream {
       file_.reset(fmemopen(bytes_.data(), bytes_.size(), "r"));
       return;
     }
+#else
+    static_cast<void>(backing);  // the only backing there is
 #endif
     file_.reset(std::tmpfile());
     if (file_ == nullptr) return;
