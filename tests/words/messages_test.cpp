@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace zelvorn {
@@ -73,6 +74,29 @@ TEST(Messages, EveryMessageQuotesTheNameItShows) {
   EXPECT_EQ(warningLines(name, findings),
             "\"a\\nb.txt\":513: warning: the list has more than 512 cities; reading stopped here, and this line and "
             "all after it are not read\n");
+}
+
+// The reasons for the system's failures, in the words the program gives on
+// Linux, whichever C library wrote them: Windows' word some otherwise.
+TEST(Messages, GiveEachReasonInTheWordsOfLinux) {
+  const struct {
+    int error;
+    const char* wanted;
+  } cases[] = {
+      {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"},
+      {EISDIR, "Is a directory"},            {ENOTDIR, "Not a directory"},
+      {EEXIST, "File exists"},               {EROFS, "Read-only file system"},
+      {ENOSPC, "No space left on device"},   {EIO, "Input/output error"},
+      {EBADF, "Bad file descriptor"},        {EMFILE, "Too many open files"},
+      {EPIPE, "Broken pipe"},                {EINVAL, "Invalid argument"},
+      {ENOMEM, "Cannot allocate memory"},    {EXDEV, "Invalid cross-device link"},
+      {ENAMETOOLONG, "File name too long"},
+  };
+  for (const auto& c : cases) {
+    const Error error{.kind = Error::Kind::kCreate, .number = c.error};
+    EXPECT_EQ(exitStatus(outcomeOf(error)), 3);
+    EXPECT_EQ(errorText(error, "x.pdb"), std::string("Error: unable to create x.pdb (") + c.wanted + ")!\n");
+  }
 }
 
 }  // namespace
