@@ -45,7 +45,7 @@ Listing startListing(std::span<const std::uint8_t> database);
 
 // Lists `database`, whose text is in `charset`, in record-list order, and
 // calls `eachCity(const ListedCity&)` for each record after its line. The
-// whole file is checked first, so that a refused one calls it never.
+// whole file is checked first, so that for a refused one it is never called.
 template <typename EachCity>
 Listing listDatabase(std::span<const std::uint8_t> database, Charset charset, EachCity&& eachCity) {
   Listing listing = startListing(database);

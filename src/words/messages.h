@@ -40,14 +40,16 @@ int exitStatus(Outcome outcome);
 // empty for an outcome without one. kUsage's is the usage text.
 std::string messageText(Outcome outcome, std::string_view fileName = {}, std::string_view detail = {});
 
-// The outcome of a run that `error` ended. A failed write is kWriteFailed,
-// a file's: standard output's is kOutputFailed, which its writer knows.
+// The outcome of a run that `error` ended. A failed write is taken as a
+// file's (kWriteFailed): only the caller knows when it was standard
+// output's, whose outcome is kOutputFailed.
 Outcome outcomeOf(const Error& error);
 
 // What a message says about `error` in the place of its detail: for a
 // failure of the system, its reason in parentheses as coreutils gives it
 // (" (Permission denied)"), or nothing where it gave no error number; for a
-// refused database, why.
+// refused database, why. The message of a file that could not be opened has
+// no place for a reason.
 std::string detailOf(const Error& error);
 
 // The message of `error`, which befell the file `fileName`: "Error: unable
