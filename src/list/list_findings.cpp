@@ -263,7 +263,7 @@ void ListInspector::inspectReplaced(std::size_t line, Field field, const ListFie
 }
 
 void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view text) {
-  if (sawUtf8_ || !hasHighByte(text) || !isUtf8(text)) return;
+  if (sawUtf8_ || isAscii(text) || !isUtf8(text)) return;
   sawUtf8_ = true;
   if (ListFinding* const finding = findings_.add(Kind::kUtf8Text, line)) {
     finding->field = field;
