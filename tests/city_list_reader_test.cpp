@@ -28,7 +28,8 @@ CityTable readList(const std::string& list, ReadStatus expected = ReadStatus::kO
   EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
   std::rewind(file.get());
   CityTable table;
-  EXPECT_EQ(readCityList(file.get(), table), expected);
+  ListFindings findings;
+  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{}), expected);
   return table;
 }
 
@@ -289,7 +290,8 @@ TEST(ReadCityList, ReportsAFailingRead) {
   const File file(std::fopen(dir.path().string().c_str(), "r"));
   ASSERT_NE(file, nullptr);
   CityTable table;
-  EXPECT_EQ(readCityList(file.get(), table), ReadStatus::kReadFailed);
+  ListFindings findings;
+  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{}), ReadStatus::kReadFailed);
   EXPECT_EQ(table.count, 0);
 }
 
@@ -302,7 +304,8 @@ TEST(CityListReader, ConvertsFieldsIntoTheCharacterSet) {
     EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
     std::rewind(file.get());
     CityTable table;
-    EXPECT_EQ(readCityList(file.get(), table, ReadingOptions{.charset = charset}), ReadStatus::kOk);
+    ListFindings findings;
+    EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.charset = charset}), ReadStatus::kOk);
     return table;
   };
   const std::string bom = "\xEF\xBB\xBF";

@@ -29,7 +29,8 @@ CityTable read(const std::string& list, ListFindings* findings) {
   EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
   std::rewind(file.get());
   CityTable table;
-  EXPECT_EQ(findings ? readCityList(file.get(), table, *findings) : readCityList(file.get(), table), ReadStatus::kOk);
+  ListFindings ignored;
+  EXPECT_EQ(readCityList(file.get(), table, findings ? *findings : ignored, ReadingOptions{}), ReadStatus::kOk);
   return table;
 }
 
@@ -328,7 +329,7 @@ TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
   std::rewind(file.get());
   CityTable table;
   ListFindings findings;
-  ASSERT_EQ(readCityList(file.get(), table, findings), ReadStatus::kOk);
+  ASSERT_EQ(readCityList(file.get(), table, findings, ReadingOptions{}), ReadStatus::kOk);
   EXPECT_EQ(table.count, 26);
 
   std::size_t nul = 0;

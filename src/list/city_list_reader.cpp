@@ -446,12 +446,12 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 
 }  // namespace
 
-// The one reading loop, which hands each piece to the inspector once it is
-// stored. There is one loop, not one with and one without findings, because
-// a list without findings costs little more than the table, and a loop with
-// a single caller gets its helpers inlined (a second copy of it for the
-// sources slowed both). The sources are added out of line, as the program
-// never asks for them.
+// Stores each piece's city and then hands the piece to the inspector, which
+// for a piece with nothing to find costs a few comparisons, so findings are
+// always looked for. The loop is the only caller of the scanner's and the
+// splitter's helpers, which keeps them inlined; the sources, which only the
+// page asks for, are added out of line and cost the program one branch per
+// city, never taken.
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options) {
   const Charset charset = options.charset;
   const bool converts = charset != Charset::kBytes;
@@ -502,20 +502,6 @@ ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& finding
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
   findings = inspector.takeFindings();
   return scanner.failed() ? ReadStatus::kReadFailed : ReadStatus::kOk;
-}
-
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
-  return readCityList(list, table, findings, ReadingOptions{});
-}
-
-ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options) {
-  ListFindings ignored;
-  return readCityList(list, table, ignored, options);
-}
-
-ReadStatus readCityList(std::FILE* list, CityTable& table) {
-  ListFindings ignored;
-  return readCityList(list, table, ignored, ReadingOptions{});
 }
 
 }  // namespace zelvorn

@@ -39,11 +39,12 @@ namespace zelvorn {
 // appends each city to `table`. kReadFailed means the stream reported an
 // error; the cities read before it are in the table.
 //
-// Given `findings`, it also fills them with what the list says that it
-// probably did not mean (see list_findings.h), in the order of the lines:
-// the first ListFindings::kKeptPerKind of each kind, and how many more
-// there were. The table is the same either way. Lines are numbered by counting line
-// feeds from 1, so every piece of a long line has its line's number.
+// It also fills `findings` with what the list says that it probably did
+// not mean (see list_findings.h), in the order of the lines: the first
+// ListFindings::kKeptPerKind of each kind, and how many more there were.
+// Findings never change what the table holds. Lines are numbered by
+// counting line feeds from 1, so every piece of a long line has its line's
+// number.
 //
 // With a character set in `options` (other than kBytes), the list is UTF-8:
 // the lines and fields are found in its bytes as above, and each name and
@@ -55,7 +56,7 @@ namespace zelvorn {
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list
 // writes them, for showing the list as it was read (the page). Without them
-// it does no more than before.
+// nothing is kept or allocated for that.
 enum class ReadStatus { kOk, kReadFailed };
 
 struct CitySource {
@@ -72,9 +73,6 @@ struct ReadingOptions {
   CitySources* sources = nullptr;
 };
 
-ReadStatus readCityList(std::FILE* list, CityTable& table);
-ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
-ReadStatus readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options);
 ReadStatus readCityList(std::FILE* list, CityTable& table, ListFindings& findings, const ReadingOptions& options);
 
 }  // namespace zelvorn

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "list/city_list_reader.h"
@@ -31,24 +32,15 @@ inline CityTable readList(std::string list, ListFindings& findings, Charset char
   return table;
 }
 
-// Reads a list held in memory, through a stream as the program does.
-inline CityTable readList(std::string list) {
-  CityTable table;
-  std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  require(file != nullptr, "fmemopen");
-  require(readCityList(file, table) == ReadStatus::kOk, "a list in memory reads without error");
-  std::fclose(file);
-  return table;
-}
-
 // The same, also collecting what the list probably did not mean.
 inline CityTable readList(std::string list, ListFindings& findings) {
-  CityTable table;
-  std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  require(file != nullptr, "fmemopen");
-  require(readCityList(file, table, findings) == ReadStatus::kOk, "a list in memory reads without error");
-  std::fclose(file);
-  return table;
+  return readList(std::move(list), findings, Charset::kBytes);
+}
+
+// Reads a list held in memory, through a stream as the program does.
+inline CityTable readList(std::string list) {
+  ListFindings ignored;
+  return readList(std::move(list), ignored);
 }
 
 // The listing of a database, and how many things its lines could not carry.
