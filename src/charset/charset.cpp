@@ -72,14 +72,18 @@ std::size_t bytesOfCode(const CharsetTables& tables, std::uint16_t code, std::ar
   return 2;
 }
 
-// One character of a field as the set stores it: its one or two bytes, how
-// many bytes of the field it was read from and, where the set cannot carry
-// it as it is, what went in its place.
+// One character of a field as the set stores it: its one or two bytes and
+// how many bytes of the field it was read from. Where the set cannot carry
+// it as it is, `replaced` is set, and `storedAs` is the character that went
+// in its place: the nearest letter, or "?".
 struct StoredCharacter {
-  std::array<char, 2> bytes{};
-  std::size_t size = 0;
+  std::array<char, 2> bytes{kQuestionMark};
+  std::size_t size = 1;
   std::size_t readSize = 0;
-  std::optional<Substitution> substitution;
+  bool replaced = false;
+  Substitution::Kind kind = Substitution::Kind::kMissing;
+  char32_t codePoint = 0;  // kMissing: the character
+  char32_t storedAs = kQuestionMark;
 };
 
 // The character that starts `text`, which is no ASCII, as the set stores
@@ -90,10 +94,8 @@ StoredCharacter storedCharacter(const CharsetTables& tables, std::string_view te
   StoredCharacter stored;
   if (character.length == 0) {
     stored.readSize = character.illFormed;
-    stored.bytes[0] = kQuestionMark;
-    stored.size = 1;
-    stored.substitution = Substitution{Substitution::Kind::kNotUtf8, 0, std::string(text.substr(0, stored.readSize)),
-                                       std::string(1, kQuestionMark)};
+    stored.replaced = true;
+    stored.kind = Substitution::Kind::kNotUtf8;
     return stored;
   }
   stored.readSize = character.length;
@@ -101,20 +103,14 @@ StoredCharacter storedCharacter(const CharsetTables& tables, std::string_view te
     stored.size = bytesOfCode(tables, *code, stored.bytes);
     return stored;
   }
+  stored.replaced = true;
+  stored.codePoint = character.codePoint;
   const std::optional<char32_t> letter = nearestLetter(tables, character.codePoint);
   // The generator only gives letters that the set holds.
-  const std::optional<std::uint16_t> letterCode = letter ? codeOf(tables, *letter) : std::nullopt;
-  std::string replacement;
-  if (letterCode) {
+  if (const std::optional<std::uint16_t> letterCode = letter ? codeOf(tables, *letter) : std::nullopt) {
     stored.size = bytesOfCode(tables, *letterCode, stored.bytes);
-    appendUtf8(replacement, *letter);
-  } else {
-    stored.bytes[0] = kQuestionMark;
-    stored.size = 1;
-    replacement = std::string(1, kQuestionMark);
+    stored.storedAs = *letter;
   }
-  stored.substitution = Substitution{Substitution::Kind::kMissing, character.codePoint,
-                                     std::string(text.substr(0, stored.readSize)), std::move(replacement)};
   return stored;
 }
 
@@ -132,16 +128,22 @@ std::size_t appendNext(const CharsetTables& tables, std::string_view text, std::
     field.keptUtf8 += run;
     return run.size();
   }
-  StoredCharacter character = storedCharacter(tables, text);
+  const StoredCharacter character = storedCharacter(tables, text);
   if (character.size > room) return 0;
   field.bytes.append(character.bytes.data(), character.size);
-  if (character.substitution) {
-    field.keptUtf8 += character.substitution->stored;
-    field.substitutions.push_back(std::move(*character.substitution));
-  } else {
-    field.keptUtf8 += text.substr(0, character.readSize);
+  const std::string_view read = text.substr(0, character.readSize);
+  if (!character.replaced) {
+    field.keptUtf8 += read;
+    return read.size();
   }
-  return character.readSize;
+  // Made where it is kept, so that its text is never moved.
+  Substitution& substitution = field.substitutions.emplace_back();
+  substitution.kind = character.kind;
+  substitution.codePoint = character.codePoint;
+  substitution.read = read;
+  appendUtf8(substitution.stored, character.storedAs);
+  field.keptUtf8 += substitution.stored;
+  return read.size();
 }
 
 }  // namespace

@@ -67,33 +67,38 @@ inline bool isUtf8(std::string_view text) {
   return true;
 }
 
-// How many bytes at the start of `text` are ASCII, which every character
-// set and UTF-8 alike hold as themselves. Looked at eight bytes at a time,
-// the last eight overlapping the word before them; which byte of a word is
-// first does not matter, as a word with a high bit anywhere is then looked
-// at byte by byte.
-inline std::size_t asciiLength(std::string_view text) {
+// Whether every byte of `text` is ASCII, none of them above 0x7F, which
+// every character set and UTF-8 alike hold as themselves. The list's
+// findings ask it of every name and label that the reader's own look did
+// not cover, so it has no branch per word: the bytes are gathered eight at a
+// time, the last eight overlapping the word before them, and looked at once.
+inline bool isAscii(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   const char* const bytes = text.data();
   const std::size_t size = text.size();
-  std::size_t at = 0;
   if (size >= 8) {
+    std::uint64_t any;
     std::uint64_t word;
-    for (; at + 8 <= size; at += 8) {
+    std::memcpy(&any, bytes + size - 8, 8);
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
       std::memcpy(&word, bytes + at, 8);
-      if ((word & kHighBits) != 0) break;
+      any |= word;
     }
-    if (at + 8 > size) {
-      std::memcpy(&word, bytes + size - 8, 8);
-      if ((word & kHighBits) == 0) return size;
-    }
+    return (any & kHighBits) == 0;
   }
-  while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
-  return at;
+  unsigned any = 0;
+  for (std::size_t at = 0; at < size; ++at) any |= static_cast<unsigned char>(bytes[at]);
+  return (any & 0x80) == 0;
 }
 
-// Whether every byte of `text` is ASCII, none of them above 0x7F.
-inline bool isAscii(std::string_view text) { return asciiLength(text) == text.size(); }
+// How many bytes at the start of `text` are ASCII: whole words of eight as
+// isAscii finds them, and then byte by byte.
+inline std::size_t asciiLength(std::string_view text) {
+  std::size_t at = 0;
+  while (at + 8 <= text.size() && isAscii(std::string_view(text.data() + at, 8))) at += 8;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
 
 }  // namespace zelvorn
 
