@@ -14,10 +14,11 @@
 namespace zelvorn {
 
 // The part of each system's OutputFile::State that keeps the last failure.
-// Recording one changes nothing else: the public call that failed lets go of
-// everything the file holds before it returns (a temporary file removed,
-// handles closed, new bytes dropped), as commit() does whatever happened, so
-// that the steps in between may still clean up after themselves.
+// Recording one changes nothing else, so that the step that failed can still
+// use what the file holds (put older contents back, look at the path
+// again). The public call that failed lets go of all of it before it
+// returns (a temporary file removed, handles closed, new bytes dropped), and
+// commit() does so whatever happened.
 struct OutputFileFailure {
   int error = 0;
 
