@@ -3,13 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "list/city_list_reader.h"
-#include "list/list_line_writer.h"
-#include "pdb/database_reader.h"
+#include "support/list_bytes.h"
 
 namespace zelvorn::fuzzing {
 
@@ -20,38 +17,28 @@ inline void require(bool condition, const char* what) {
   }
 }
 
-// Reads a list held in memory with a character set, through a stream as the
-// program does.
-inline CityTable readList(std::string list, ListFindings& findings, Charset charset) {
+// Reads a list held in memory through a stream in memory, as the program
+// reads any stream on Windows and on the page; with `findings` and
+// `options` where they are given.
+inline CityTable readList(std::string_view list, ListFindings* findings, const ReadingOptions* options) {
   CityTable table;
-  std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  require(file != nullptr, "fmemopen");
-  require(readCityList(file, table, findings, ReadingOptions{.charset = charset}) == ReadStatus::kOk,
+  require(testing::readListBytes(list, table, findings, options, testing::Backing::kMemory) == ReadStatus::kOk,
           "a list in memory reads without error");
-  std::fclose(file);
   return table;
 }
 
+inline CityTable readList(std::string_view list) { return readList(list, nullptr, nullptr); }
+
 // The same, also collecting what the list probably did not mean.
-inline CityTable readList(std::string list, ListFindings& findings) {
-  return readList(std::move(list), findings, Charset::kBytes);
+inline CityTable readList(std::string_view list, ListFindings& findings) { return readList(list, &findings, nullptr); }
+
+// The same with a character set.
+inline CityTable readList(std::string_view list, ListFindings& findings, Charset charset) {
+  const ReadingOptions options{.charset = charset};
+  return readList(list, &findings, &options);
 }
 
-// Reads a list held in memory, through a stream as the program does.
-inline CityTable readList(std::string list) {
-  ListFindings ignored;
-  return readList(std::move(list), ignored);
-}
-
-// The listing of a database, and how many things its lines could not carry.
-inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost,
-                             Charset charset = Charset::kBytes) {
-  std::string list;
-  for (const StoredCity& city : contents.cities) {
-    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).size();
-  }
-  return list;
-}
+using testing::listingOf;
 
 }  // namespace zelvorn::fuzzing
 

@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "words/messages.h"
 #include "fuzz_support.h"
 #include "pdb/database_writer.h"
+#include "support/big_endian.h"
+#include "words/messages.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ using zelvorn::fuzzing::require;
 
 std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
   require(offset + size <= bytes.size(), "a field runs past the end of the file");
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes[offset + i];
-  return value;
+  return zelvorn::testing::bigEndianAt(bytes, offset, size);
 }
 
 // A field never holds a separator or a NUL.

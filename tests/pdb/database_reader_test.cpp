@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "pdb/layout.h"
-#include "test_support.h"
+#include "support/big_endian.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {
 
+using testing::bigEndianAt;
 using testing::Bytes;
+using testing::putBigEndian;
 
 CityTable threeCities() {
   CityTable table;
@@ -33,19 +36,13 @@ CityTable threeCities() {
   return table;
 }
 
-void putBigEndian(Bytes& bytes, std::size_t offset, std::uint32_t value, int width) {
-  for (int i = width - 1; i >= 0; --i, value >>= 8) bytes.at(offset + static_cast<std::size_t>(i)) = value & 0xFF;
-}
-
-std::uint32_t entryOffset(const Bytes& db, std::size_t i) {
-  return readBigEndian(db, kHeaderSize + i * kEntrySize, 4);
-}
+std::uint32_t entryOffset(const Bytes& db, std::size_t i) { return bigEndianAt(db, kHeaderSize + i * kEntrySize, 4); }
 
 // Moves everything from `at` on by `count` inserted bytes, as another
 // writer's filler or info block would, and mends the offsets behind it.
 void insertBytes(Bytes& db, std::size_t at, const Bytes& inserted) {
   db.insert(db.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
-  const std::size_t count = readBigEndian(db, kNumRecordsOffset, 2);
+  const std::size_t count = bigEndianAt(db, kNumRecordsOffset, 2);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t offset = entryOffset(db, i);
     if (offset >= at) putBigEndian(db, kHeaderSize + i * kEntrySize, offset + inserted.size(), 4);

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,10 @@
 #include "list/list_line_writer.h"
 #include "pdb/database_reader.h"
 #include "pdb/database_writer.h"
-#include "test_support.h"
+#include "support/characters.h"
+#include "support/list_bytes.h"
+#include "support/lists.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {
@@ -25,25 +27,15 @@ using namespace std::string_literals;
 using testing::Bytes;
 
 Bytes convert(const std::string& list, Charset charset = Charset::kBytes, ListFindings* findings = nullptr) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(list.data(), 1, list.size(), file);
-  std::rewind(file);
-  CityTable table;
   ListFindings ignored;
-  EXPECT_EQ(readCityList(file, table, findings ? *findings : ignored, ReadingOptions{.charset = charset}),
-            ReadStatus::kOk);
-  std::fclose(file);
-  return buildDatabase(table, "Cities");
+  return buildDatabase(testing::readList(list, findings ? *findings : ignored, ReadingOptions{.charset = charset}),
+                       "Cities");
 }
 
 std::string listing(const Bytes& database, std::size_t& lost, Charset charset = Charset::kBytes) {
   const DatabaseContents contents = readDatabase(database);
   EXPECT_EQ(contents.problem, "");
-  std::string list;
-  for (const StoredCity& city : contents.cities) {
-    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).size();
-  }
-  return list;
+  return testing::listingOf(contents, lost, charset);
 }
 
 // A list as people write them, and some as they should not: any bytes in
@@ -100,24 +92,14 @@ TEST(ListingRoundTrip, ListsTheExampleAsItIsWritten) {
   EXPECT_EQ(listing(convert(world), lost), world);
 }
 
-// Every character the set holds, in UTF-8, found by decoding every byte and
-// pair of bytes; but the bytes that part or end lines and fields.
-std::vector<std::string> charactersOf(Charset charset) {
-  std::set<std::string> characters;
-  const auto add = [&](const std::string& bytes) {
-    const DecodedField field = decodeField(bytes, charset);
-    if (field.unknown.empty() && field.utf8.find_first_of("\t\n\r"s + '\0' + '\x1a') == std::string::npos) {
-      characters.insert(field.utf8);
-    }
-  };
-  for (int first = 1; first < 256; ++first) {
-    add(std::string(1, static_cast<char>(first)));
-    if (charset == Charset::kShiftJis) {
-      for (int second = 0x40; second < 256; ++second)
-        add(std::string{static_cast<char>(first), static_cast<char>(second)});
-    }
-  }
-  return {characters.begin(), characters.end()};
+// Every character the set holds, in UTF-8, but the bytes that part or end
+// lines and fields.
+std::vector<std::string> fieldCharactersOf(Charset charset) {
+  std::vector<std::string> characters = testing::charactersOf(charset);
+  std::erase_if(characters, [](const std::string& character) {
+    return character.find_first_of("\t\n\r"s + '\0' + '\x1a') != std::string::npos;
+  });
+  return characters;
 }
 
 // A UTF-8 list of the set's characters. With `fitting`, each line is as the
@@ -150,7 +132,7 @@ TEST(ListingRoundTrip, GivesTheSameTextInEachCharacterSet) {
   std::mt19937 random(20261222);
   for (Charset charset : {Charset::kPalmLatin, Charset::kShiftJis}) {
     SCOPED_TRACE(std::string(charsetName(charset)));
-    const std::vector<std::string> characters = charactersOf(charset);
+    const std::vector<std::string> characters = fieldCharactersOf(charset);
     for (int round = 0; round < 300; ++round) {
       const bool fitting = round % 2 == 0;
       const std::string list = randomListOf(characters, charset, fitting, random);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace zelvorn {
@@ -72,6 +73,30 @@ TEST(Messages, EveryMessageQuotesTheNameItShows) {
   EXPECT_EQ(warningLines(name, findings),
             "\"a\\nb.txt\":513: warning: the list has more than 512 cities; reading stopped here, and this line and "
             "all after it are not read\n");
+}
+
+// The reasons for the system's failures, in the words the program gives on
+// Linux, whichever C library wrote them: Windows' word some otherwise.
+TEST(Messages, GiveEachReasonInTheWordsOfLinux) {
+  const struct {
+    int error;
+    const char* wanted;
+  } cases[] = {
+      {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"},
+      {EISDIR, "Is a directory"},            {ENOTDIR, "Not a directory"},
+      {EEXIST, "File exists"},               {EROFS, "Read-only file system"},
+      {ENOSPC, "No space left on device"},   {EIO, "Input/output error"},
+      {EBADF, "Bad file descriptor"},        {EMFILE, "Too many open files"},
+      {EPIPE, "Broken pipe"},                {EINVAL, "Invalid argument"},
+      {ENOMEM, "Cannot allocate memory"},    {EXDEV, "Invalid cross-device link"},
+      {ENAMETOOLONG, "File name too long"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(finishWithReason(Outcome::kCreateFailed, "x.pdb", c.error), 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("Error: unable to create x.pdb (") + c.wanted + ")!\n");
+  }
 }
 
 }  // namespace

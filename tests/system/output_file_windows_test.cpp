@@ -1,10 +1,8 @@
 // The Windows OutputFile on the failures that no run of the program can
 // bring about from outside: a database whose folder is missing, one that
 // another program holds open while it is replaced, a name taken while the
-// file was written, and a run that stops before the commit; a database
-// with two names, a device and a named pipe, written in place; the names
-// the wide file API is given; and the reasons that messages give for
-// Windows' failures.
+// file was written, and a run that stops before the commit; and a database
+// with two names, a device and a named pipe, written in place.
 
 #include "system/output_file.h"
 
@@ -19,15 +17,15 @@
 
 #include <windows.h>
 
-#include "words/messages.h"
+#include "support/test_support.h"
 #include "system/windows_text.h"
-#include "test_support.h"
 
 namespace zelvorn {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::InFolder;
 using testing::TempDir;
 using testing::readFile;
 using testing::toBytes;
@@ -143,18 +141,6 @@ TEST(OutputFileWindows, RefusesADatabaseWithTwoNamesTooLargeToHold) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"large.pdb", "other.pdb"}));
 }
 
-// Runs a test in `folder` and puts the current folder back after it.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
-  ~InFolder() { fs::current_path(before_); }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  fs::path before_;
-};
-
 TEST(OutputFileWindows, WritesADeviceOrANamedPipeInPlace) {
   const TempDir dir;
   const InFolder in(dir.path());
@@ -186,49 +172,6 @@ TEST(OutputFileWindows, WritesADeviceOrANamedPipeInPlace) {
     OutputFile file;
     EXPECT_EQ(file.open("\\\\.\\pipe\\zelvorn-test-none"), OutputFile::Status::kCreateFailed);
     EXPECT_EQ(file.error(), ENOENT);
-  }
-}
-
-TEST(WindowsText, GivesTheFileApiAbsoluteNamesMarkedForLongPaths) {
-  const TempDir dir;
-  const InFolder in(dir.path());
-  const std::wstring current = fs::current_path().wstring();
-  const struct {
-    const char* name;
-    std::wstring wanted;
-  } cases[] = {
-      {"x.pdb", L"\\\\?\\" + current + L"\\x.pdb"},
-      {"a/b/../Zürich.pdb", L"\\\\?\\" + current + L"\\a\\Zürich.pdb"},
-      {"C:/a/./b.pdb", L"\\\\?\\C:\\a\\b.pdb"},
-      {"\\\\server\\share\\x.pdb", L"\\\\?\\UNC\\server\\share\\x.pdb"},
-      {"\\\\?\\C:\\a\\..\\b.pdb", L"\\\\?\\C:\\a\\..\\b.pdb"},
-      {"\\\\.\\pipe\\p", L"\\\\.\\pipe\\p"},
-      {"NUL", L"\\\\.\\NUL"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(fileApiPath(c.name), c.wanted) << c.name;
-}
-
-// The reasons for the failures that Windows' files report, in the words the
-// program gives on Linux, whichever C library wrote them.
-TEST(WindowsMessages, GiveEachReasonInTheWordsOfLinux) {
-  const struct {
-    int error;
-    const char* wanted;
-  } cases[] = {
-      {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"},
-      {EISDIR, "Is a directory"},            {ENOTDIR, "Not a directory"},
-      {EEXIST, "File exists"},               {EROFS, "Read-only file system"},
-      {ENOSPC, "No space left on device"},   {EIO, "Input/output error"},
-      {EBADF, "Bad file descriptor"},        {EMFILE, "Too many open files"},
-      {EPIPE, "Broken pipe"},                {EINVAL, "Invalid argument"},
-      {ENOMEM, "Cannot allocate memory"},    {EXDEV, "Invalid cross-device link"},
-      {ENAMETOOLONG, "File name too long"},
-  };
-  for (const auto& c : cases) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(finishWithReason(Outcome::kCreateFailed, "x.pdb", c.error), 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              std::string("Error: unable to create x.pdb (") + c.wanted + ")!\n");
   }
 }
 

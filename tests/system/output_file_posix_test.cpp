@@ -1,4 +1,9 @@
-// End-to-end runs of the built program in a fresh folder, as a user runs it.
+// The output file on a POSIX system, end to end: runs of the built program
+// in a fresh folder that put a database in place over older ones, through
+// links, in place where the database has more names or the folder does not
+// let it be replaced, for root and for a user without rights, and under
+// signals, full disks, file size limits and faults that strace injects into
+// its system calls.
 
 #include <gtest/gtest.h>
 
@@ -16,127 +21,33 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "test_support.h"
+#include "support/databases.h"
+#include "support/program_test.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
-using testing::kUsage;
-using testing::RunResult;
-using testing::TempDir;
+using testing::entriesOf;
+using testing::InjectedFaultTest;
+using testing::kOldDatabase;
 using testing::program;
 using testing::readBytes;
 using testing::readFile;
+using testing::RunResult;
 using testing::runShell;
 using testing::shellQuote;
+using testing::springfieldDatabase;
+using testing::traced;
 using testing::writeFile;
 
-const char kOldDatabase[] = "an older database, to be kept";
+using OutputFilePosix = testing::ProgramTest;
 
-// The database of the list "Springfield\t-3.5\tX1\n", written out by hand.
-Bytes springfieldDatabase() {
-  Bytes bytes = testing::toBytes("Cities");
-  bytes.resize(32, 0);
-  const Bytes rest = {
-      0, 0, 0, 0, 0xAE, 0x44, 0xD1, 0x06, 0xAE, 0x44, 0xD1, 0x06,  // attributes .. modificationDate
-      0, 0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0,     // lastBackupDate .. appInfoID
-      0, 0, 0, 0, 'C',  'i',  't',  'y',  'Q',  'r',  'v',  '8',   // sortInfoID, type, creator
-      0, 0, 0, 0, 0,    0,    0,    0,    0,    1,                 // seed, nextRecordListID, numRecords
-      0, 0, 0, 86, 0x40, 0x6F, 0x80, 0x01,                         // entry 0
-      0xFF, 0x2E, 'X', '1', 0, 0, 0, 0, 0, 0, 0, 0,                // offset and label
-      'S', 'p', 'r', 'i', 'n', 'g', 'f', 'i', 'e', 'l', 'd', 0,    // name
-  };
-  bytes.insert(bytes.end(), rest.begin(), rest.end());
-  return bytes;
-}
-
-class DriverTest : public ::testing::Test {
- protected:
-  RunResult run(const std::string& arguments, const std::string& prefix = "") {
-    return runShell(dir_.path(), prefix + program() + " " + arguments);
-  }
-
-  // The run failed with `message` alone and left the older database as it was
-  // and no temporary file behind.
-  void expectFailureKeptOldDatabase(const RunResult& result, int status, const std::string& message,
-                                    const fs::path& database) {
-    EXPECT_EQ(result.status, status);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, message);
-    EXPECT_EQ(readFile(database), kOldDatabase);
-    for (const std::string& name : dir_.entries()) {
-      EXPECT_EQ(name.find("Zelvorn"), std::string::npos) << "left behind: " << name;
-    }
-  }
-
-  TempDir dir_;
-};
-
-TEST_F(DriverTest, NoArgumentPrintsUsage) {
-  const RunResult result = run("");
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kUsage);
-  EXPECT_TRUE(dir_.entries().empty());
-}
-
-TEST_F(DriverTest, ConvertsAListSilently) {
-  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
-  const RunResult result = run("x extra arguments");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
-  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"}));
-}
-
-TEST_F(DriverTest, EmptyListGivesAnEmptyDatabase) {
-  writeFile(dir_ / "x.txt", "");
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  const RunResult result = run("x");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  const Bytes database = readBytes(dir_ / "x.pdb");
-  ASSERT_EQ(database.size(), 78u);
-  const Bytes header = springfieldDatabase();
-  EXPECT_EQ(Bytes(database.begin(), database.begin() + 76), Bytes(header.begin(), header.begin() + 76));
-  EXPECT_EQ(database[76], 0);
-  EXPECT_EQ(database[77], 0);
-}
-
-TEST_F(DriverTest, MissingListTouchesNothing) {
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  expectFailureKeptOldDatabase(run("x"), 1, "Error: unable to open x.txt!\n", dir_ / "x.pdb");
-  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb"}));
-}
-
-TEST_F(DriverTest, BaseNameIsUsedAsGiven) {
-  fs::create_directories(dir_ / "sub");
-  writeFile(dir_ / "sub/list.txt.txt", "Springfield\t-3.5\tX1\n");
-  writeFile(dir_ / ".txt", "Springfield\t-3.5\tX1\n");
-  EXPECT_EQ(run("sub/list.txt").status, 0);
-  EXPECT_EQ(readBytes(dir_ / "sub/list.txt.pdb"), springfieldDatabase());
-  EXPECT_EQ(run("''").status, 0);
-  EXPECT_EQ(readBytes(dir_ / ".pdb"), springfieldDatabase());
-
-  const RunResult missing = run("sub/none");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Error: unable to open sub/none.txt!\n");
-}
-
-TEST_F(DriverTest, LongBaseNamesWork) {
-  const std::string folder = std::string(150, 'd') + "/" + std::string(150, 'e');
-  const std::string base = folder + "/" + std::string(200, 'b');
-  fs::create_directories(dir_ / folder);
-  writeFile(dir_ / (base + ".txt"), "Springfield\t-3.5\tX1\n");
-  EXPECT_EQ(run(shellQuote(base)).status, 0);
-  EXPECT_EQ(readBytes(dir_ / (base + ".pdb")), springfieldDatabase());
-}
-
-TEST_F(DriverTest, ReplacesADatabaseKeepingItsPermissions) {
+TEST_F(OutputFilePosix, ReplacesADatabaseKeepingItsPermissions) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   fs::permissions(dir_ / "x.pdb", fs::perms(0640));
@@ -152,7 +63,7 @@ TEST_F(DriverTest, ReplacesADatabaseKeepingItsPermissions) {
   EXPECT_EQ(fs::status(dir_ / "z.pdb").permissions(), fs::perms(0644));
 }
 
-TEST_F(DriverTest, FollowsALinkToTheDatabase) {
+TEST_F(OutputFilePosix, FollowsALinkToTheDatabase) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   fs::create_directories(dir_ / "store");
   writeFile(dir_ / "store/real.pdb", kOldDatabase);
@@ -169,13 +80,7 @@ TEST_F(DriverTest, FollowsALinkToTheDatabase) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"store", "x.pdb", "x.txt", "y.pdb", "y.txt"}));
 }
 
-TEST_F(DriverTest, ListThatCannotBeRead) {
-  fs::create_directories(dir_ / "x.txt");
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  expectFailureKeptOldDatabase(run("x"), 1, "Error: unable to read x.txt (Is a directory)!\n", dir_ / "x.pdb");
-}
-
-TEST_F(DriverTest, DatabaseThatCannotBeCreated) {
+TEST_F(OutputFilePosix, DatabaseThatCannotBeCreated) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   fs::create_directories(dir_ / "x.pdb");
   RunResult result = run("x");
@@ -191,20 +96,29 @@ TEST_F(DriverTest, DatabaseThatCannotBeCreated) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt", "y.pdb", "y.txt"}));
 }
 
-TEST_F(DriverTest, WriteBeyondTheFileSizeLimitKeepsTheOldDatabase) {
+// A write past the limit fails instead of killing the program half-way,
+// whether or not the caller ignores SIGXFSZ; written in place, the older
+// contents are put back.
+TEST_F(OutputFilePosix, AWriteBeyondTheFileSizeLimitKeepsTheOlderDatabase) {
   std::string list;
   for (int i = 0; i < 200; ++i) list += "City number " + std::to_string(i) + "\t1\tLABEL\n";
   writeFile(dir_ / "x.txt", list);
-  // A write past the limit fails instead of killing the program half-way,
-  // whether or not the caller ignores SIGXFSZ.
-  for (const char* limit : {"ulimit -f 4; trap '' XFSZ; ", "ulimit -f 4; "}) {
+  for (const bool inPlace : {false, true}) {
     writeFile(dir_ / "x.pdb", kOldDatabase);
-    expectFailureKeptOldDatabase(run("x", limit), 3, "Error: unable to write x.pdb (File too large)!\n",
-                                 dir_ / "x.pdb");
+    if (inPlace) fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+    for (const char* limit : {"ulimit -f 4; trap '' XFSZ; ", "ulimit -f 4; "}) {
+      SCOPED_TRACE(std::string(limit) + (inPlace ? "in place" : "replaced"));
+      writeFile(dir_ / "x.pdb", kOldDatabase);
+      expectFailureKeptOldDatabase(run("x", limit), 3, "Error: unable to write x.pdb (File too large)!\n",
+                                   dir_ / "x.pdb");
+      if (inPlace) {
+        EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
+      }
+    }
   }
 }
 
-TEST_F(DriverTest, DatabaseOnAFullDevice) {
+TEST_F(OutputFilePosix, DatabaseOnAFullDevice) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   fs::create_symlink("/dev/full", dir_ / "x.pdb");
   const RunResult result = run("x");
@@ -214,50 +128,28 @@ TEST_F(DriverTest, DatabaseOnAFullDevice) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"}));
 }
 
-// Faults that a working machine seldom shows, injected into the program's
-// system calls by strace.
-class InjectedFaultTest : public DriverTest {
- protected:
-  void SetUp() override {
-    if (!testing::haveCommand("strace") || runShell(dir_.path(), "strace -o /dev/null true").status != 0) {
-      GTEST_SKIP() << "strace is not available";
+// A failing rename or sync fails the run and keeps the older database;
+// written in place, the older contents are put back.
+TEST_F(InjectedFaultTest, AFailingRenameOrSyncKeepsTheOlderDatabase) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  const struct {
+    const char* fault;
+    bool inPlace;
+  } cases[] = {
+      {"-e inject=rename,renameat,renameat2:error=EIO", false},
+      {"-e inject=fsync:error=EIO", false},
+      {"-e inject=fsync:error=EIO:when=1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    if (c.inPlace) fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+    expectFailureKeptOldDatabase(runWithFault("x", c.fault), 3, "Error: unable to write x.pdb (Input/output error)!\n",
+                                 dir_ / "x.pdb");
+    if (c.inPlace) {
+      EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
     }
   }
-
-  // The calls of `calls` that a run with `arguments` makes, as strace shows them.
-  std::string traceOf(const std::string& arguments, const std::string& calls) {
-    const RunResult result =
-        run(arguments, "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace -e trace=" + calls + " ");
-    EXPECT_EQ(result.status, 0) << result.err;
-    const std::string trace = readFile(dir_ / "trace");
-    fs::remove(dir_ / "trace");
-    return trace;
-  }
-
-  RunResult runWithFault(const std::string& arguments, const std::string& fault) {
-    // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
-    return run(arguments, "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null " +
-                              fault + " ");
-  }
-};
-
-TEST_F(InjectedFaultTest, ReadErrorInMidList) {
-  std::string list;
-  for (int i = 0; i < 20000; ++i) list += "\n";
-  list += "Springfield\t-3.5\tX1\n";
-  for (int i = 0; i < 100000; ++i) list += "\n";
-  writeFile(dir_ / "x.txt", list);
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  // The first read of the list succeeds; the second one fails.
-  expectFailureKeptOldDatabase(runWithFault("x", "-P " + shellQuote((dir_ / "x.txt").string()) + " -e inject=read:error=EIO:when=2"), 1,
-                               "Error: unable to read x.txt (Input/output error)!\n", dir_ / "x.pdb");
-}
-
-TEST_F(InjectedFaultTest, FailingRename) {
-  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=rename,renameat,renameat2:error=EIO"), 3,
-                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
 }
 
 struct stat statOf(const fs::path& path) {
@@ -266,7 +158,7 @@ struct stat statOf(const fs::path& path) {
   return info;
 }
 
-TEST_F(DriverTest, HardLinkedDatabaseIsWrittenInPlace) {
+TEST_F(OutputFilePosix, HardLinkedDatabaseIsWrittenInPlace) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   fs::create_directories(dir_ / "install");
@@ -280,20 +172,7 @@ TEST_F(DriverTest, HardLinkedDatabaseIsWrittenInPlace) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"install", "x.pdb", "x.txt"}));
 }
 
-TEST_F(DriverTest, FailedWriteInPlacePutsTheOlderContentsBack) {
-  std::string list;
-  for (int i = 0; i < 200; ++i) list += "City number " + std::to_string(i) + "\t1\tLABEL\n";
-  writeFile(dir_ / "x.txt", list);
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
-  for (const char* limit : {"ulimit -f 4; trap '' XFSZ; ", "ulimit -f 4; "}) {
-    expectFailureKeptOldDatabase(run("x", limit), 3, "Error: unable to write x.pdb (File too large)!\n",
-                                 dir_ / "x.pdb");
-    EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
-  }
-}
-
-TEST_F(DriverTest, RefusesToHoldAnOlderDatabaseOver64MiB) {
+TEST_F(OutputFilePosix, RefusesToHoldAnOlderDatabaseOver64MiB) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", "");
   fs::resize_file(dir_ / "x.pdb", (64 << 20) + 1);
@@ -304,7 +183,7 @@ TEST_F(DriverTest, RefusesToHoldAnOlderDatabaseOver64MiB) {
   EXPECT_EQ(fs::file_size(dir_ / "x.pdb"), (64u << 20) + 1);
 }
 
-TEST_F(DriverTest, LinksToStandardOutputWriteThroughIt) {
+TEST_F(OutputFilePosix, LinksToStandardOutputWriteThroughIt) {
   writeFile(dir_ / "w.txt", "Springfield\t-3.5\tX1\n");
   const Bytes bytes = springfieldDatabase();
   const std::string database(bytes.begin(), bytes.end());
@@ -340,7 +219,7 @@ TEST_F(DriverTest, LinksToStandardOutputWriteThroughIt) {
 }
 
 // Runs as root, and as the user nobody for what a user without rights meets.
-class OwnershipTest : public DriverTest {
+class OwnershipTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as another user";
@@ -432,14 +311,11 @@ TEST_F(OwnershipTest, AWritableDatabaseInAFolderTheUserCannotRenameInIsWrittenIn
     EXPECT_EQ(info.st_ino, inode) << c.folder;
     EXPECT_EQ(info.st_uid, 0u) << c.folder;
     EXPECT_EQ(info.st_mode & 07777, 0666u) << c.folder;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / c.folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"x.pdb", "x.txt"})) << c.folder;
+    EXPECT_EQ(entriesOf(dir_ / c.folder), (std::vector<std::string>{"x.pdb", "x.txt"})) << c.folder;
   }
 }
 
-TEST_F(DriverTest, NewDatabaseGetsWhatAnyNewFileGetsUnderADefaultAcl) {
+TEST_F(OutputFilePosix, NewDatabaseGetsWhatAnyNewFileGetsUnderADefaultAcl) {
   if (!testing::haveCommand("setfacl") || !testing::haveCommand("getfacl")) {
     GTEST_SKIP() << "setfacl and getfacl (Debian package acl) are not installed";
   }
@@ -471,8 +347,7 @@ TEST_F(InjectedFaultTest, SyncsTheDatabaseBeforeTheRenameAndTheFolderAfterIt) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   const RunResult result =
-      run("x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
-               "-e trace=fsync,fdatasync,rename,renameat,renameat2 ");
+      run("x", testing::underStrace("-o trace -e trace=fsync,fdatasync,rename,renameat,renameat2"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
   const std::string trace = readFile(dir_ / "trace");
@@ -484,59 +359,31 @@ TEST_F(InjectedFaultTest, SyncsTheDatabaseBeforeTheRenameAndTheFolderAfterIt) {
 
   // Written in place, the file is synced too.
   fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
-  EXPECT_EQ(run("x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
-                     "-e trace=fsync,fdatasync,rename,renameat,renameat2 ")
-                .status,
-            0);
+  EXPECT_EQ(run("x", testing::underStrace("-o trace -e trace=fsync,fdatasync,rename,renameat,renameat2")).status, 0);
   const std::string inPlace = readFile(dir_ / "trace");
   EXPECT_NE(inPlace.find("fsync("), std::string::npos) << inPlace;
   EXPECT_EQ(inPlace.find("rename"), std::string::npos) << inPlace;
 }
 
-TEST_F(InjectedFaultTest, ReadsAListInOneReadAndNothingPastTheCitiesItKeeps) {
-  // Lists of 512 cities of 18 KB and, with names cut to their slots, 54 KB,
-  // and the first followed by a megabyte more: each is read with a single
-  // read, of the whole file or of its first block.
-  const auto cities = [](std::size_t nameLength) {
-    std::string list;
-    for (int i = 0; i < 512; ++i) list += std::string(nameLength, 'n') + "\t1\tL\n";
-    return list;
-  };
-  for (const std::string& list :
-       {cities(31), cities(100), cities(31) + std::string(1 << 20, 'x') + "\n"}) {
-    SCOPED_TRACE(list.size());
-    writeFile(dir_ / "x.txt", list);
-    const RunResult result =
-        run("-q x", "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace -e trace=read -P " +
-                        shellQuote((dir_ / "x.txt").string()) + " ");
-    EXPECT_EQ(result.status, 0) << result.err;
-    const std::string trace = readFile(dir_ / "trace");
-    std::size_t reads = 0;
-    for (std::size_t at = trace.find("read("); at != std::string::npos; at = trace.find("read(", at + 1)) ++reads;
-    EXPECT_EQ(reads, 1u) << trace;
-  }
-}
-
-TEST_F(InjectedFaultTest, FailingSyncKeepsTheOlderDatabase) {
-  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
-  writeFile(dir_ / "x.pdb", kOldDatabase);
-  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=fsync:error=EIO"), 3,
-                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
-
-  // Written in place, the older contents are put back.
-  fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
-  expectFailureKeptOldDatabase(runWithFault("x", "-e inject=fsync:error=EIO:when=1"), 3,
-                               "Error: unable to write x.pdb (Input/output error)!\n", dir_ / "x.pdb");
-  EXPECT_EQ(readFile(dir_ / "other.pdb"), kOldDatabase);
-}
-
-
 // The name of the system call on the line of `trace` (strace's, with -f)
-// that holds `at`.
+// that holds `at`. The process id in front is padded with spaces to five
+// characters, and a space follows it.
 std::string nameOfCall(const std::string& trace, std::size_t at) {
   const std::size_t start = trace.rfind('\n', at) == std::string::npos ? 0 : trace.rfind('\n', at) + 1;
-  const std::size_t name = trace.find(' ', start) + 1;
+  const std::size_t name = trace.find_first_not_of(' ', trace.find(' ', start));
   return trace.substr(name, trace.find('(', name) - name);
+}
+
+// Where the first line of `trace` from the one that holds `from` on starts
+// that shows a call named one of `names`, or npos.
+std::size_t findCall(const std::string& trace, std::size_t from, const std::vector<std::string>& names) {
+  if (from == std::string::npos) return from;
+  std::size_t line = trace.rfind('\n', from) == std::string::npos ? 0 : trace.rfind('\n', from) + 1;
+  for (; line < trace.size(); line = trace.find('\n', line) + 1) {
+    if (std::find(names.begin(), names.end(), nameOfCall(trace, line)) != names.end()) return line;
+    if (trace.find('\n', line) == std::string::npos) break;
+  }
+  return std::string::npos;
 }
 
 // Which call of its name, counted from 1, the call on the line that holds
@@ -550,12 +397,6 @@ int numberOfCall(const std::string& trace, std::size_t at) {
     if (trace.find('\n', line) == std::string::npos) break;
   }
   return number;
-}
-
-// The run under strace with `fault`, as a shell command for runShell.
-std::string traced(const std::string& fault) {
-  // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
-  return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null " + fault + " ";
 }
 
 // A signal while the temporary file exists (its sync held up by the tracer)
@@ -599,7 +440,7 @@ TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
 
 // Warnings piped into a reader that goes away end the run by SIGPIPE before
 // any file is made; the older database stays whole.
-TEST_F(DriverTest, AReaderOfTheWarningsThatGoesAwayLeavesNothingBehind) {
+TEST_F(OutputFilePosix, AReaderOfTheWarningsThatGoesAwayLeavesNothingBehind) {
   std::string list;
   for (int i = 0; i < 5000; ++i) list += "City " + std::to_string(i) + "\t+5:30\tLABEL\n";
   writeFile(dir_ / "x.txt", list);
@@ -628,7 +469,7 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   const std::size_t creating = trace.find("O_EXCL");
   ASSERT_NE(creating, std::string::npos) << trace;
   const std::string when = ":when=" + std::to_string(numberOfCall(trace, creating));
-  const std::size_t looking = trace.find("fstat", creating);
+  const std::size_t looking = findCall(trace, creating, {"fstat", "newfstatat", "fstat64", "fstatat64", "statx"});
   ASSERT_NE(looking, std::string::npos) << trace;
   const std::string lookingAt = nameOfCall(trace, looking) + ":error=EIO:when=" + std::to_string(numberOfCall(trace, looking));
   const struct {
@@ -670,7 +511,7 @@ TEST_F(InjectedFaultTest, AFailingCloseAfterTheSyncIsNoFailure) {
     if (inPlace) fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
     // Every close from the first after the database's sync on.
     const std::string trace = traceOf("x", "fsync,close");
-    const std::size_t closing = trace.find("close(", trace.find("fsync("));
+    const std::size_t closing = findCall(trace, findCall(trace, 0, {"fsync"}), {"close"});
     ASSERT_NE(closing, std::string::npos) << trace;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     const RunResult result =
@@ -748,7 +589,7 @@ TEST_F(InjectedFaultTest, TwoRunsWritingInPlaceTakeTurns) {
 
 // A folder deeper than the longest path the system takes whole works as any
 // other, as it does for cat.
-TEST_F(DriverTest, AFolderDeeperThanTheLongestPath) {
+TEST_F(OutputFilePosix, AFolderDeeperThanTheLongestPath) {
   const std::string folder(100, 'd');
   const RunResult result = runShell(
       dir_.path(), "exec bash -c '\n"  // dash cannot cd that deep
@@ -763,7 +604,7 @@ TEST_F(DriverTest, AFolderDeeperThanTheLongestPath) {
 
 // A link to another process's descriptor is emptied and written only once
 // the new database is ready: a failed run leaves the file it names as it was.
-TEST_F(DriverTest, AnotherProcesssDescriptorIsTouchedOnlyWithTheNewBytes) {
+TEST_F(OutputFilePosix, AnotherProcesssDescriptorIsTouchedOnlyWithTheNewBytes) {
   const RunResult result = runShell(
       dir_.path(), "echo kept > named; exec 3>>named; ln -s /proc/$$/fd/3 x.pdb; mkdir x.txt; " + program() +
                        " x; echo status=$?; cat named; rmdir x.txt; printf 'Springfield\\t-3.5\\tX1\\n' > x.txt; " +
@@ -840,9 +681,7 @@ TEST_F(OwnershipTest, ALinkPlantedInASharedFolderIsRefused) {
 // A database swapped for a link while the list is read (the read held up by
 // the tracer) is looked at again when it is opened, and the link refused.
 TEST_F(OwnershipTest, ADatabaseSwappedForALinkMeanwhileIsLookedAtAgain) {
-  if (!testing::haveCommand("strace") || runShell(dir_.path(), "strace -o /dev/null true").status != 0) {
-    GTEST_SKIP() << "strace is not available";
-  }
+  if (!straceWorks()) GTEST_SKIP() << "strace is not available";
   prepareFolder("shared", fs::perms(01777), fs::perms(0666));
   fs::remove(dir_ / "shared/x.pdb");
   writeFile(dir_ / "important", kOldDatabase);
@@ -876,10 +715,7 @@ TEST_F(OwnershipTest, AFolderTheUserMayNotReadIsWrittenAllTheSame) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(readBytes(dir_ / "blind/x.pdb"), springfieldDatabase());
   fs::permissions(dir_ / "blind", fs::perms(0755));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_ / "blind")) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"x.pdb", "x.txt"}));
+  EXPECT_EQ(entriesOf(dir_ / "blind"), (std::vector<std::string>{"x.pdb", "x.txt"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#ifndef ZELVORN_TESTS_TEST_SUPPORT_H
-#define ZELVORN_TESTS_TEST_SUPPORT_H
+#ifndef ZELVORN_TESTS_SUPPORT_TEST_SUPPORT_H
+#define ZELVORN_TESTS_SUPPORT_TEST_SUPPORT_H
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +35,24 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The names in `folder`, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path& folder);
+
+// Makes `folder` the current one for as long as it lives, and then puts the
+// one before back.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
 void writeFile(const std::filesystem::path& path, std::string_view contents);
+void writeFile(const std::filesystem::path& path, const Bytes& contents);
 std::string readFile(const std::filesystem::path& path);
 Bytes readBytes(const std::filesystem::path& path);
 Bytes toBytes(std::string_view text);

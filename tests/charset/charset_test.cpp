@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "charset/charset_tables.h"
+#include "support/characters.h"
 
 namespace zelvorn {
 namespace {
@@ -19,6 +19,7 @@ constexpr std::size_t kLabel = 9;
 constexpr std::size_t kNoLimit = 1000;
 
 using Kind = Substitution::Kind;
+using testing::charactersOf;
 
 struct ExpectedSubstitution {
   Kind kind;
@@ -246,24 +247,6 @@ TEST(CharsetTest, Decodes) {
     EXPECT_EQ(field.utf8, c.utf8);
     EXPECT_EQ(field.unknown, c.unknown);
   }
-}
-
-// Every character the set holds, found by decoding every byte and pair.
-std::vector<std::string> charactersOf(Charset charset) {
-  std::set<std::string> characters;
-  const auto add = [&](const std::string& bytes) {
-    const DecodedField field = decodeField(bytes, charset);
-    if (field.unknown.empty()) characters.insert(field.utf8);
-  };
-  for (int first = 0; first < 256; ++first) {
-    add(std::string(1, static_cast<char>(first)));
-    if (charset == Charset::kShiftJis) {
-      for (int second = 0; second < 256; ++second) {
-        add(std::string{static_cast<char>(first), static_cast<char>(second)});
-      }
-    }
-  }
-  return {characters.begin(), characters.end()};
 }
 
 TEST(CharsetTest, CharactersOfTheSets) {

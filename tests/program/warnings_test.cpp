@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/program_test.h"
+#include "support/test_support.h"
+#include "support/warnings.h"
 
 namespace zelvorn {
 namespace {
@@ -21,70 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::Bytes;
-using testing::kUsage;
-using testing::program;
+using testing::kCharsetAdvice;
+using testing::kOddList;
+using testing::kOddWarnings;
+using testing::kOldDatabase;
 using testing::readBytes;
 using testing::readFile;
 using testing::RunResult;
-using testing::runShell;
 using testing::shellQuote;
 using testing::writeFile;
 
-const char kOldDatabase[] = "an older database, to be kept";
-
-const std::string kAdvice =
-    "convert it with --charset palm-latin (English and Western European handhelds) or --charset shift-jis "
-    "(Japanese ones)";
-
-// One line for every kind of warning, each on the line it names below.
-const std::string kOddList =
-    "Mumbai\t+5:30\tIST\n"                       // 1
-    "Kathmandu\t5.75\tNPT\n"                     // 2
-    "Far\t15\n"                                  // 3
-    "San Cristobal de las Casas, Chiapas\t-6\n"  // 4
-    "Oslo\t1\tOSLO-GARDERMOEN\n"                 // 5
-    "London 0 GMT\n"                             // 6
-    "Delta\t\tDLT\n"                             // 7
-    "Mac\t1\tOSL\rRome\t2\tROM\n"                // 8
-    "Nul\t1\0\tLBL\n"s                           // 9
-    "# Europe\n"                                 // 10
-    "Z\xC3\xBCrich\t1\tZRH\n" +                  // 11
-    "Long\t1\tL" +
-    std::string(1015, '\t') + "More\t2\n" +  // 12
-    "Before\t1\n\x1a"
-    "After\t2\n";  // 13
-
-const std::string kOddWarnings =
-    "odd.txt:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)\n"
-    "odd.txt:2: warning: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the "
-    "list holds whole and half hours only\n"
-    "odd.txt:3: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n"
-    "odd.txt:4: warning: name is longer than 31 bytes; kept \"San Cristobal de las Casas, Chi\" and dropped \"apas\"\n"
-    "odd.txt:5: warning: label is longer than 9 bytes; kept \"OSLO-GARD\" and dropped \"ERMOEN\"\n"
-    "odd.txt:6: warning: the line has no tab, so all of \"London 0 GMT\" is the name and the offset is 0 minutes "
-    "(fields are separated by tabs, not spaces)\n"
-    "odd.txt:7: warning: hours \"DLT\" is not a number of hours; stored as 7888 minutes (two tabs in a row count as "
-    "one, so this field after them was taken as the hours; write 0 between them for no offset)\n"
-    "odd.txt:8: warning: the label \"OSL\\rRome\" holds a carriage return: only a line feed ends a line, so lines "
-    "ended by carriage returns alone, as old Mac editors write them, run together\n"
-    "odd.txt:9: warning: a NUL byte ends the line early; the 4 bytes after it are ignored\n"
-    "odd.txt:10: warning: the line starts with '#' but the list has no comments: it is read as the city \"# Europe\"\n"
-    "odd.txt:11: warning: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character "
-    "set (said once for the list); " +
-    kAdvice +
-    "\n"
-    "odd.txt:12: warning: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of "
-    "its own\n"
-    "odd.txt:14: warning: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read\n";
-
-class WarningsTest : public ::testing::Test {
- protected:
-  RunResult run(const std::string& arguments, const std::string& prefix = "") {
-    return runShell(dir_.path(), prefix + program() + " " + arguments);
-  }
-
-  testing::TempDir dir_;
-};
+using WarningsTest = testing::ProgramTest;
 
 TEST_F(WarningsTest, ConvertingWarnsInTheFormCompilersUse) {
   writeFile(dir_ / "odd.txt", kOddList);
@@ -117,7 +66,7 @@ TEST_F(WarningsTest, ListsThatStartOrEndOddly) {
   EXPECT_EQ(result.err,
             "bom.txt:1: warning: the list starts with a UTF-8 byte order mark, whose bytes become part of the first "
             "line's text; " +
-                kAdvice + "\n");
+                kCharsetAdvice + "\n");
 
   std::string many;
   for (int i = 1; i <= 600; ++i) many += "City " + std::to_string(i) + "\t1\n";
@@ -133,12 +82,7 @@ TEST_F(WarningsTest, ListsThatStartOrEndOddly) {
 
 TEST_F(WarningsTest, ExampleListConvertsSilently) {
   fs::copy_file(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt", dir_ / "world.txt");
-  for (const std::string arguments : {"world", "--check world"}) {
-    const RunResult result = run(arguments);
-    EXPECT_EQ(result.status, 0) << arguments;
-    EXPECT_EQ(result.out, "") << arguments;
-    EXPECT_EQ(result.err, "") << arguments;
-  }
+  for (const std::string arguments : {"world", "--check world"}) expectRun(arguments, 0, "", "");
 }
 
 TEST_F(WarningsTest, CheckWarnsAndWritesNothing) {
@@ -159,12 +103,7 @@ TEST_F(WarningsTest, CheckWarnsAndWritesNothing) {
       {"--check none", 1, "Error: unable to open none.txt!\n"},
       {"-q --check none", 1, "Error: unable to open none.txt!\n"},
   };
-  for (const auto& c : cases) {
-    const RunResult result = run(c.arguments);
-    EXPECT_EQ(result.status, c.status) << c.arguments;
-    EXPECT_EQ(result.out, "") << c.arguments;
-    EXPECT_EQ(result.err, c.err) << c.arguments;
-  }
+  for (const auto& c : cases) expectRun(c.arguments, c.status, "", c.err);
   EXPECT_EQ(readFile(dir_ / "odd.pdb"), kOldDatabase);
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"good.txt", "odd.pdb", "odd.txt"}));
 
@@ -176,66 +115,17 @@ TEST_F(WarningsTest, CheckWarnsAndWritesNothing) {
 }
 
 TEST_F(WarningsTest, CheckOpensNothingForWriting) {
-  if (!testing::haveCommand("strace") || runShell(dir_.path(), "strace -o /dev/null true").status != 0) {
-    GTEST_SKIP() << "strace is not available";
-  }
+  if (!straceWorks()) GTEST_SKIP() << "strace is not available";
   writeFile(dir_ / "odd.txt", kOddList);
-  // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
-  const RunResult result =
-      run("--check odd",
-          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o trace "
-          "-e trace=open,openat,creat,rename,renameat,renameat2,link,linkat,unlink,unlinkat,mkdir ");
+  const RunResult result = run(
+      "--check odd",
+      testing::underStrace("-o trace -e trace=open,openat,creat,rename,renameat,renameat2,link,linkat,unlink,unlinkat,mkdir"));
   EXPECT_EQ(result.status, 5);
   const std::string trace = readFile(dir_ / "trace");
   ASSERT_NE(trace.find("odd.txt"), std::string::npos) << trace;
   for (const char* sign : {"O_WRONLY", "O_RDWR", "O_CREAT", "creat(", "rename", "link(", "unlink", "mkdir"}) {
     EXPECT_EQ(trace.find(sign), std::string::npos) << sign << " in\n" << trace;
   }
-}
-
-TEST_F(WarningsTest, OptionsStandBeforeTheBaseName) {
-  writeFile(dir_ / "odd.txt", kOddList);
-  writeFile(dir_ / "-q.txt", "Oslo\t15\n");
-  writeFile(dir_ / "--check.txt", "Oslo\t15\n");
-  const std::string far =
-      "warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n";
-
-  const struct {
-    const char* arguments;
-    int status;
-    std::string err;
-  } cases[] = {
-      // After the base name, nothing is an option.
-      {"odd -q", 0, kOddWarnings},
-      {"odd --check", 0, kOddWarnings},
-      // "--" ends the options.
-      {"-- -q", 0, "-q.txt:1: " + far},
-      {"-q -- -q", 0, ""},
-      {"--check -- --check", 5, "--check.txt:1: " + far},
-      {"--check -- -q", 5, "-q.txt:1: " + far},
-      // Without a base name, or with two commands, the usage text.
-      {"-q", 2, kUsage},
-      {"--quiet --", 2, kUsage},
-      {"--check", 2, kUsage},
-      {"--check --list odd", 2, kUsage},
-      {"--list --check odd", 2, kUsage},
-      // Only the exact words are options.
-      {"--Quiet", 1, "Error: unable to open --Quiet.txt!\n"},
-      {"-qq", 1, "Error: unable to open -qq.txt!\n"},
-      {"--check=odd", 1, "Error: unable to open --check=odd.txt!\n"},
-  };
-  for (const auto& c : cases) {
-    const RunResult result = run(c.arguments);
-    EXPECT_EQ(result.status, c.status) << c.arguments;
-    EXPECT_EQ(result.out, "") << c.arguments;
-    EXPECT_EQ(result.err, c.err) << c.arguments;
-  }
-  EXPECT_TRUE(fs::exists(dir_ / "-q.pdb"));
-  EXPECT_FALSE(fs::exists(dir_ / "--check.pdb"));
-
-  const RunResult help = run("-q --check --help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.substr(0, sizeof kUsage - 1), kUsage);
 }
 
 TEST_F(WarningsTest, MessagesShowAFileNameWithANewlineQuoted) {
@@ -265,12 +155,7 @@ TEST_F(WarningsTest, MessagesShowAFileNameWithANewlineQuoted) {
       {"--list " + shellQuote(base + ".txt"), 4, "",
        "Error: \"a\\nb.txt\" is not a city database: it is shorter than a database header!\n"},
   };
-  for (const auto& c : cases) {
-    const RunResult result = run(c.arguments);
-    EXPECT_EQ(result.status, c.status) << c.arguments;
-    EXPECT_EQ(result.out, c.out) << c.arguments;
-    EXPECT_EQ(result.err, c.err) << c.arguments;
-  }
+  for (const auto& c : cases) expectRun(c.arguments, c.status, c.out, c.err);
   EXPECT_EQ(readBytes(dir_ / (base + ".pdb")), readBytes(dir_ / "plain.pdb"));
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{base + ".pdb", base + ".txt", "plain.pdb", "plain.txt"}));
 }

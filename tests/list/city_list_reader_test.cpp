@@ -9,29 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "support/lists.h"
+#include "support/test_support.h"
 #include "system/block_reader.h"
-#include "test_support.h"
+#include "system/file_system.h"
 
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Reads `list` through a real stream, as the program does.
-CityTable readList(const std::string& list, ReadStatus expected = ReadStatus::kOk) {
-  const File file(std::tmpfile());
-  EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
-  std::rewind(file.get());
-  CityTable table;
-  ListFindings findings;
-  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{}), expected);
-  return table;
-}
+using testing::expectSameTable;
+using testing::readList;
 
 std::string nameOf(const CityRecord& city) { return city.cityName.data(); }
 std::string labelOf(const CityRecord& city) { return city.label.data(); }
@@ -43,18 +31,6 @@ void expectCity(const CityTable& table, int slot, const std::string& name, int m
   EXPECT_EQ(nameOf(city), name) << "slot " << slot;
   EXPECT_EQ(city.offsetMinutes, minutes) << "slot " << slot;
   EXPECT_EQ(labelOf(city), label) << "slot " << slot;
-}
-
-// Two tables are the same when every byte the database would use is.
-void expectSameTable(const CityTable& actual, const CityTable& expected) {
-  ASSERT_EQ(actual.count, expected.count);
-  for (int i = 0; i < expected.count; ++i) {
-    const CityRecord& a = actual.slots[static_cast<std::size_t>(i)];
-    const CityRecord& e = expected.slots[static_cast<std::size_t>(i)];
-    EXPECT_EQ(a.offsetMinutes, e.offsetMinutes) << "slot " << i;
-    EXPECT_EQ(a.label, e.label) << "slot " << i;
-    EXPECT_EQ(a.cityName, e.cityName) << "slot " << i;
-  }
 }
 
 TEST(ReadCityList, ReadsNameHoursAndLabel) {
@@ -229,16 +205,10 @@ TEST(ReadCityList, CutsFieldsLongerThanTheirSlots) {
 // Reads `list` as the page does, asking where each city came from; the
 // table must be the one the program reads.
 CitySources readSources(const std::string& list) {
-  const File file(std::tmpfile());
-  EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
-  std::rewind(file.get());
-  CityTable table;
   ListFindings findings;
   CitySources sources;
-  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.sources = &sources}), ReadStatus::kOk);
-  const CityTable plain = readList(list);
-  EXPECT_EQ(table.count, plain.count);
-  EXPECT_EQ(std::memcmp(table.slots.data(), plain.slots.data(), sizeof table.slots), 0) << "the table changed";
+  const CityTable table = readList(list, findings, ReadingOptions{.sources = &sources});
+  expectSameTable(table, readList(list));
   EXPECT_EQ(sources.size(), static_cast<std::size_t>(table.count));
   return sources;
 }
@@ -300,13 +270,7 @@ TEST(ReadCityList, ReportsAFailingRead) {
 // the list is dropped.
 TEST(CityListReader, ConvertsFieldsIntoTheCharacterSet) {
   const auto read = [](const std::string& list, Charset charset) {
-    const File file(std::tmpfile());
-    EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
-    std::rewind(file.get());
-    CityTable table;
-    ListFindings findings;
-    EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.charset = charset}), ReadStatus::kOk);
-    return table;
+    return readList(list, ReadingOptions{.charset = charset});
   };
   const std::string bom = "\xEF\xBB\xBF";
 

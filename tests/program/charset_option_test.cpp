@@ -5,17 +5,16 @@
 
 #include <string>
 
-#include "test_support.h"
+#include "support/program_test.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
 using testing::Bytes;
-using testing::program;
 using testing::readBytes;
 using testing::RunResult;
-using testing::runShell;
 using testing::writeFile;
 
 // Real city names, with a byte order mark in front as some editors write it.
@@ -29,10 +28,8 @@ const std::string kCities =
     "東京\t9\t東京\n"
     "大阪\t9\t大阪国際空港\n";
 
-class CharsetOptionTest : public ::testing::Test {
+class CharsetOptionTest : public testing::ProgramTest {
  protected:
-  RunResult run(const std::string& arguments) { return runShell(dir_.path(), program() + " " + arguments); }
-
   // The database that the byte-for-byte conversion writes for `list`, a list
   // that already holds the set's bytes.
   Bytes databaseOfBytes(const std::string& list) {
@@ -40,8 +37,6 @@ class CharsetOptionTest : public ::testing::Test {
     EXPECT_EQ(run("-q expected").status, 0);
     return readBytes(dir_ / "expected.pdb");
   }
-
-  testing::TempDir dir_;
 };
 
 TEST_F(CharsetOptionTest, ConvertsListsAndListsThemBack) {

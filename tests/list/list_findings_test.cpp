@@ -2,50 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "list/city_list_reader.h"
+#include "support/lists.h"
+#include "support/test_support.h"
+#include "support/warnings.h"
 #include "system/block_reader.h"
 #include "words/messages.h"
-#include "list/city_list_reader.h"
 
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
+using testing::kCharsetAdvice;
+using testing::readList;
 using Warnings = std::vector<std::string>;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-CityTable read(const std::string& list, ListFindings* findings) {
-  const File file(std::tmpfile());
-  EXPECT_EQ(std::fwrite(list.data(), 1, list.size(), file.get()), list.size());
-  std::rewind(file.get());
-  CityTable table;
-  ListFindings ignored;
-  EXPECT_EQ(readCityList(file.get(), table, findings ? *findings : ignored, ReadingOptions{}), ReadStatus::kOk);
-  return table;
-}
 
 // The warnings about `list` as "<line>: <text>", after checking that looking
 // for them changed nothing in the table.
 Warnings warningsAbout(const std::string& list) {
   ListFindings findings;
-  const CityTable inspected = read(list, &findings);
-  const CityTable plain = read(list, nullptr);
-  EXPECT_EQ(inspected.count, plain.count);
-  for (int i = 0; i < plain.count; ++i) {
-    const CityRecord& a = inspected.slots[static_cast<std::size_t>(i)];
-    const CityRecord& b = plain.slots[static_cast<std::size_t>(i)];
-    EXPECT_TRUE(a.offsetMinutes == b.offsetMinutes && a.label == b.label && a.cityName == b.cityName) << "slot " << i;
-  }
+  const CityTable inspected = readList(list, findings);
+  testing::expectSameTable(inspected, readList(list));
   Warnings warnings;
   for (const ListFinding& finding : findings)
     warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
@@ -53,9 +33,6 @@ Warnings warningsAbout(const std::string& list) {
 }
 
 const std::string kName32 = "San Cristobal de las Casas, Chiapas";
-const std::string kAdvice =
-    "convert it with --charset palm-latin (English and Western European handhelds) or --charset shift-jis "
-    "(Japanese ones)";
 
 TEST(ListFindings, EachLineAndTheWarningsItGives) {
   const struct {
@@ -131,7 +108,7 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
         "1: the name \"" + std::string(30, 'a') +
             "\xC3\xBC\" is UTF-8, and the handheld shows its bytes in its own "
             "character set (said once for the list); " +
-            kAdvice}},
+            kCharsetAdvice}},
       // Spaces where tabs belong.
       {"London 0 GMT\n",
        {"1: the line has no tab, so all of \"London 0 GMT\" is the name and the offset is 0 minutes (fields are "
@@ -160,22 +137,22 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
       // UTF-8 and what looks like a comment.
       {"\xEF\xBB\xBFOslo\t1\n",
        {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " +
-        kAdvice}},
+        kCharsetAdvice}},
       {"\xEF\xBB\xBFZ\xC3\xBCrich\t1\n",
-       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " + kAdvice,
+       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " + kCharsetAdvice,
         "1: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
         "for the list); " +
-            kAdvice}},
+            kCharsetAdvice}},
       {"Oslo\t1\nZ\xC3\xBCrich\t1\nK\xC3\xB8"
        "benhavn\t1\n",
        {"2: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
         "for the list); " +
-        kAdvice}},
+        kCharsetAdvice}},
       {"Oslo\t1\t\xC3\x98SL\n",
        {"1: the label \"\xC3\x98SL\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
         "for "
         "the list); " +
-        kAdvice}},
+        kCharsetAdvice}},
       {"# Europe\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"# Europe\""}},
       {"\t#1\t1\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"#1\""}},
       // Text shown in a warning stays one line and harmless to a terminal.
@@ -209,11 +186,9 @@ TEST(ListFindings, LinesThatGiveNoWarning) {
 }
 
 TEST(ListFindings, TheExampleListGivesNoWarning) {
-  std::ifstream file(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt", std::ios::binary);
-  std::ostringstream world;
-  world << file.rdbuf();
-  ASSERT_FALSE(world.str().empty());
-  EXPECT_EQ(warningsAbout(world.str()), Warnings{});
+  const std::string world = testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
+  ASSERT_FALSE(world.empty());
+  EXPECT_EQ(warningsAbout(world), Warnings{});
 }
 
 TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
@@ -270,12 +245,8 @@ TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
   const std::string list = "\xEF\xBB\xBFŁódź\t1\tA\xC3\n"
                            "Zürich\t1\tŽ€\n"
                            "ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ\t1\n";
-  const File file(std::tmpfile());
-  std::fwrite(list.data(), 1, list.size(), file.get());
-  std::rewind(file.get());
-  CityTable table;
   ListFindings findings;
-  ASSERT_EQ(readCityList(file.get(), table, findings, ReadingOptions{.charset = Charset::kPalmLatin}), ReadStatus::kOk);
+  readList(list, findings, ReadingOptions{.charset = Charset::kPalmLatin});
 
   // No byte order mark and no UTF-8 text: with a set, both are expected.
   const struct {
@@ -324,13 +295,8 @@ TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
   std::string list;
   for (int i = 1; i <= 25; ++i) list += (i <= 20 ? "Far\t15\0x\n"s : "Near\t1\0x\n"s);
   list += "Odd\t1h\n";
-  const File file(std::tmpfile());
-  std::fwrite(list.data(), 1, list.size(), file.get());
-  std::rewind(file.get());
-  CityTable table;
   ListFindings findings;
-  ASSERT_EQ(readCityList(file.get(), table, findings, ReadingOptions{}), ReadStatus::kOk);
-  EXPECT_EQ(table.count, 26);
+  EXPECT_EQ(readList(list, findings).count, 26);
 
   std::size_t nul = 0;
   std::size_t far = 0;

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "support/test_support.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,19 +42,34 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::entries() const {
+std::vector<std::string> TempDir::entries() const { return entriesOf(path_); }
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+InFolder::InFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+  std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(before_, ignored);
+}
+
 void writeFile(const std::filesystem::path& path, std::string_view contents) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& contents) {
+  writeFile(path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
 }
 
 std::string readFile(const std::filesystem::path& path) {

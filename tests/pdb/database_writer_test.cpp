@@ -4,12 +4,16 @@
 
 #include <string>
 
-#include "test_support.h"
+#include "support/big_endian.h"
+#include "support/databases.h"
+#include "support/test_support.h"
 
 namespace zelvorn {
 namespace {
 
+using testing::bigEndianAt;
 using testing::Bytes;
+using testing::citiesHeader;
 
 CityRecord city(const std::string& name, int minutes, const std::string& label) {
   CityRecord record;
@@ -21,38 +25,9 @@ CityRecord city(const std::string& name, int minutes, const std::string& label) 
 
 void add(CityTable& table, const CityRecord& record) { table.slots[static_cast<std::size_t>(table.count++)] = record; }
 
-// The header of a database named "Cities" holding `count` records.
-Bytes citiesHeader(std::uint16_t count) {
-  Bytes header = testing::toBytes("Cities");
-  header.resize(32, 0);
-  const Bytes rest = {
-      0x00, 0x00,                    // attributes
-      0x00, 0x00,                    // version
-      0xAE, 0x44, 0xD1, 0x06,        // creationDate
-      0xAE, 0x44, 0xD1, 0x06,        // modificationDate
-      0x00, 0x00, 0x00, 0x00,        // lastBackupDate
-      0x00, 0x00, 0x00, 0x00,        // modificationNumber
-      0x00, 0x00, 0x00, 0x00,        // appInfoID
-      0x00, 0x00, 0x00, 0x00,        // sortInfoID
-      'C',  'i',  't',  'y',         // type
-      'Q',  'r',  'v',  '8',         // creator
-      0x00, 0x00, 0x00, 0x00,        // uniqueIDSeed
-      0x00, 0x00, 0x00, 0x00,        // nextRecordListID
-      static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count),
-  };
-  header.insert(header.end(), rest.begin(), rest.end());
-  return header;
-}
-
 Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
-}
-
-std::uint32_t bigEndianAt(const Bytes& bytes, std::size_t offset, std::size_t size) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes.at(offset + i);
-  return value;
 }
 
 TEST(BuildDatabase, EmptyTableIsTheHeaderAlone) {

@@ -1,0 +1,138 @@
+// End-to-end runs of --list: the built program in a fresh folder lists a
+// database it wrote, or one as another writer might lay it out, warns about
+// what a list line cannot carry and refuses what is no city database.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/databases.h"
+#include "support/program_test.h"
+#include "support/test_support.h"
+
+namespace zelvorn {
+namespace {
+
+using testing::Bytes;
+using testing::databaseOf;
+using testing::readBytes;
+using testing::readFile;
+using testing::recordOf;
+using testing::RunResult;
+using testing::writeFile;
+
+using ListingTest = testing::ProgramTest;
+
+TEST_F(ListingTest, ConvertsBackToTheSameDatabase) {
+  const std::string world = readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
+  writeFile(dir_ / "world.txt", world);
+  ASSERT_EQ(run("world").status, 0);
+
+  const RunResult listed = run("--list world.pdb");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.out, world);
+
+  writeFile(dir_ / "again.txt", listed.out);
+  ASSERT_EQ(run("again").status, 0);
+  EXPECT_EQ(readBytes(dir_ / "again.pdb"), readBytes(dir_ / "world.pdb"));
+}
+
+TEST_F(ListingTest, WarnsAboutWhatAListCannotHold) {
+  // A quarter-hour zone, which only another tool could have written.
+  writeFile(dir_ / "k.txt", "Kathmandu\t6\tNPT\nOslo\t1\tOSL\n");
+  ASSERT_EQ(run("k").status, 0);
+  Bytes database = readBytes(dir_ / "k.pdb");
+  database[78 + 16 + 1] = 345 - 256;
+  writeFile(dir_ / "k.pdb", database);
+
+  const RunResult result = run("--list k.pdb");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Kathmandu\t6\tNPT\nOslo\t1\tOSL\n");
+  EXPECT_EQ(result.err,
+            "Warning: k.pdb: record 1 (Kathmandu): its offset of 345 minutes is not a whole or half hour; "
+            "it is listed as closely as a list line allows.\n");
+}
+
+TEST_F(ListingTest, RefusesWhatIsNoCityDatabase) {
+  writeFile(dir_ / "short.pdb", std::string(77, '\0'));
+  writeFile(dir_ / "x.txt", "Oslo\t1\tOSL\n");
+  ASSERT_EQ(run("x").status, 0);
+  std::string cut = readFile(dir_ / "x.pdb");
+  cut.pop_back();
+  writeFile(dir_ / "cut.pdb", cut);
+
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--list short.pdb", 4, "Error: short.pdb is not a city database: it is shorter than a database header!\n"},
+      {"--list cut.pdb", 4, "Error: cut.pdb is not a city database: record 1 has no terminating zero!\n"},
+      {"--list x.txt", 4, "Error: x.txt is not a city database: it is shorter than a database header!\n"},
+      {"--list /dev/zero", 4, "Error: /dev/zero is not a city database: it is larger than 64 MiB!\n"},
+      {"--list none.pdb", 1, "Error: unable to open none.pdb!\n"},
+      {"--list .", 1, "Error: unable to read . (Is a directory)!\n"},
+  };
+  for (const auto& c : cases) expectRun(c.arguments, c.status, "", c.message);
+}
+
+TEST_F(ListingTest, NeverSplitsARecordAndSaysWhatItDrops) {
+  const std::string longName = std::string(2000, 'n');
+  std::string hiddenLabel("OSL\0xy", 6);
+  writeFile(dir_ / "odd.pdb", databaseOf({
+                                  recordOf("0123456789", longName),
+                                  recordOf(hiddenLabel, "Oslo"),
+                                  recordOf("BRG", std::string("Bergen\0tail", 11)),
+                              }));
+  const RunResult listed = run("--list odd.pdb");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, std::string(31, 'n') + "\t5\t012345678\nOslo\t5\tOSL\nBergen\t5\tBRG\n");
+  const std::string shown = std::string(40, 'n') + "...";
+  const std::string suffix = "; it is listed as closely as a list line allows.\n";
+  EXPECT_EQ(listed.err, "Warning: odd.pdb: record 1 (" + shown + "): its name is longer than 31 bytes" + suffix +
+                            "Warning: odd.pdb: record 1 (" + shown + "): its label is longer than 9 bytes" + suffix +
+                            "Warning: odd.pdb: record 2 (Oslo): bytes after its label's terminating zero are not "
+                            "listed" + suffix +
+                            "Warning: odd.pdb: record 3 (Bergen): bytes after its name's terminating zero are not "
+                            "listed" + suffix);
+
+  // Converting the listing gives one city per record, as the listing shows it.
+  writeFile(dir_ / "again.txt", listed.out);
+  ASSERT_EQ(run("again").status, 0);
+  const RunResult again = run("--list again.pdb");
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, listed.out);
+}
+
+TEST_F(ListingTest, ARefusedDatabaseShowsNoLinesAndNoWarnings) {
+  // The first record would be listed with a warning, but the last has no
+  // terminating zero, so the whole file is refused before either is shown.
+  std::string unended = recordOf("BRG", "Bergen");
+  unended.pop_back();
+  writeFile(dir_ / "unended.pdb", databaseOf({recordOf(std::string("OSL\0xy", 6), "Oslo"), unended}));
+  const RunResult listed = run("--list unended.pdb");
+  EXPECT_EQ(listed.status, 4);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, "Error: unended.pdb is not a city database: record 2 has no terminating zero!\n");
+}
+
+TEST_F(ListingTest, WarnsAtTheFirstRecordAConversionDrops) {
+  std::vector<std::string> records;
+  std::string expected;
+  for (int i = 1; i <= 600; ++i) {
+    records.push_back(recordOf("L", "City " + std::to_string(i)));
+    expected += "City " + std::to_string(i) + "\t5\tL\n";
+  }
+  writeFile(dir_ / "many.pdb", databaseOf(records));
+  const RunResult listed = run("--list many.pdb");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, expected);
+  EXPECT_EQ(listed.err,
+            "Warning: many.pdb: record 513 (City 513): records after the 512th are not kept by a conversion; "
+            "it and the ones after it are listed all the same.\n");
+}
+
+}  // namespace
+}  // namespace zelvorn

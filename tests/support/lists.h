@@ -1,0 +1,27 @@
+#ifndef ZELVORN_TESTS_SUPPORT_LISTS_H
+#define ZELVORN_TESTS_SUPPORT_LISTS_H
+
+// Lists made from bytes for the unit tests, read as the program reads a list
+// file; each read must succeed.
+
+#include <string_view>
+
+#include "cities/city_table.h"
+#include "list/city_list_reader.h"
+#include "support/list_bytes.h"
+
+namespace zelvorn::testing {
+
+// `list` read with readCityList, with the findings and options given.
+CityTable readList(std::string_view list);
+CityTable readList(std::string_view list, ListFindings& findings);
+CityTable readList(std::string_view list, const ReadingOptions& options);
+CityTable readList(std::string_view list, ListFindings& findings, const ReadingOptions& options);
+
+// Two tables are the same when their counts are and every byte of every
+// slot, in use or not, is: all that a database could be built from.
+void expectSameTable(const CityTable& actual, const CityTable& expected);
+
+}  // namespace zelvorn::testing
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef ZELVORN_TESTS_SUPPORT_WARNINGS_H
+#define ZELVORN_TESTS_SUPPORT_WARNINGS_H
+
+// Lists that the program warns about, and the words of its warnings.
+
+#include <string>
+
+namespace zelvorn::testing {
+
+// What a warning about UTF-8 text advises.
+extern const std::string kCharsetAdvice;
+
+// A list "odd.txt" with one line for every kind of warning, and the warnings
+// that converting it prints.
+extern const std::string kOddList;
+extern const std::string kOddWarnings;
+
+}  // namespace zelvorn::testing
+
+#endif
