@@ -1,7 +1,8 @@
 // Throughput of the reader and the writer on the lists the program meets at
 // its limits: a full table of the longest names, and a long run of blank
-// lines. The reader runs both alone and collecting its findings, as the
-// program runs it; a list without findings should cost the same either way.
+// lines. The reader runs both with its findings dropped and with them kept,
+// as the program keeps them; a list without findings should cost the same
+// either way.
 
 #include <benchmark/benchmark.h>
 
@@ -35,16 +36,15 @@ std::string fullListWithoutFindings() {
   return list;
 }
 
-void readFromMemory(std::string& list, zelvorn::CityTable& table) {
+void readFromMemory(std::string& list, zelvorn::CityTable& table, zelvorn::ListFindings& findings) {
   std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  if (zelvorn::readCityList(file, table)) std::abort();
+  if (zelvorn::readCityList(file, table, findings, {})) std::abort();
   std::fclose(file);
 }
 
-void readFromMemory(std::string& list, zelvorn::CityTable& table, zelvorn::ListFindings& findings) {
-  std::FILE* file = fmemopen(list.data(), list.size(), "r");
-  if (zelvorn::readCityList(file, table, findings)) std::abort();
-  std::fclose(file);
+void readFromMemory(std::string& list, zelvorn::CityTable& table) {
+  zelvorn::ListFindings ignored;
+  readFromMemory(list, table, ignored);
 }
 
 template <bool kWithFindings>

@@ -1,11 +1,11 @@
 #include "charset/charset.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cstdint>
 
 #include "charset/charset_tables.h"
+#include "charset/utf8.h"
 
 namespace zelvorn {
 
@@ -34,52 +34,6 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
-}
-
-// One step through UTF-8 text: a character, or one ill-formed piece.
-struct Utf8Step {
-  bool valid;
-  char32_t codePoint;
-  std::size_t size;
-};
-
-// Follows the well-formed sequences of the Unicode standard: no overlong
-// forms, no surrogates, nothing above U+10FFFF. An ill-formed piece is the
-// longest start of a well-formed sequence, or else the one byte.
-Utf8Step nextUtf8(std::string_view text, std::size_t at) {
-  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char first = byteAt(at);
-  if (first < 0x80) return {true, first, 1};
-
-  std::size_t length;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  char32_t codePoint;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-    codePoint = first & 0x1F;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    codePoint = first & 0x0F;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    codePoint = first & 0x07;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
-    return {false, 0, 1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= text.size()) return {false, 0, i};
-    const unsigned char next = byteAt(at + i);
-    if (next < low || next > high) return {false, 0, i};
-    codePoint = codePoint << 6 | (next & 0x3F);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {true, codePoint, length};
 }
 
 char32_t codePointOfCode(const CharsetTables& tables, std::uint16_t code) {
@@ -118,17 +72,78 @@ std::size_t bytesOfCode(const CharsetTables& tables, std::uint16_t code, std::ar
   return 2;
 }
 
-// How many bytes at the start of `text` are ASCII, looked at eight at a
-// time. Which byte of a word is first does not matter: a word with a high
-// bit anywhere is looked at byte by byte.
-std::size_t asciiLength(std::string_view text) {
-  std::size_t at = 0;
-  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
-    std::memcpy(&word, text.data() + at, 8);
-    if ((word & 0x8080808080808080u) != 0) break;
+// One character of a field as the set stores it: its one or two bytes and
+// how many bytes of the field it was read from. Where the set cannot carry
+// it as it is, `replaced` is set, and `storedAs` is the character that went
+// in its place: the nearest letter, or "?".
+struct StoredCharacter {
+  std::array<char, 2> bytes{kQuestionMark};
+  std::size_t size = 1;
+  std::size_t readSize = 0;
+  bool replaced = false;
+  Substitution::Kind kind = Substitution::Kind::kMissing;
+  char32_t codePoint = 0;  // kMissing: the character
+  char32_t storedAs = kQuestionMark;
+};
+
+// The character that starts `text`, which is no ASCII, as the set stores
+// it: its own code, the nearest letter the set holds, or "?", which also
+// stands for each ill-formed piece of bytes.
+StoredCharacter storedCharacter(const CharsetTables& tables, std::string_view text) {
+  const Utf8Character character = decodeUtf8(text, 0);
+  StoredCharacter stored;
+  if (character.length == 0) {
+    stored.readSize = character.illFormed;
+    stored.replaced = true;
+    stored.kind = Substitution::Kind::kNotUtf8;
+    return stored;
   }
-  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
-  return at;
+  stored.readSize = character.length;
+  if (const std::optional<std::uint16_t> code = codeOf(tables, character.codePoint)) {
+    stored.size = bytesOfCode(tables, *code, stored.bytes);
+    return stored;
+  }
+  stored.replaced = true;
+  stored.codePoint = character.codePoint;
+  const std::optional<char32_t> letter = nearestLetter(tables, character.codePoint);
+  // The generator only gives letters that the set holds.
+  if (const std::optional<std::uint16_t> letterCode = letter ? codeOf(tables, *letter) : std::nullopt) {
+    stored.size = bytesOfCode(tables, *letterCode, stored.bytes);
+    stored.storedAs = *letter;
+  }
+  return stored;
+}
+
+// Appends to `field` what fits of the start of `text`: a run of ASCII as far
+// as the limit leaves room, or else one character if it fits whole. Returns
+// how many bytes of `text` went in; 0 means the field is cut there.
+std::size_t appendNext(const CharsetTables& tables, std::string_view text, std::size_t limit, EncodedField& field) {
+  const std::size_t room = limit - field.bytes.size();
+  if (room == 0) return 0;
+  // ASCII stands for itself in every set, so a run of it goes over whole;
+  // most fields are nothing else.
+  if (const std::size_t ascii = asciiLength(text); ascii > 0) {
+    const std::string_view run = text.substr(0, std::min(ascii, room));
+    field.bytes += run;
+    field.keptUtf8 += run;
+    return run.size();
+  }
+  const StoredCharacter character = storedCharacter(tables, text);
+  if (character.size > room) return 0;
+  field.bytes.append(character.bytes.data(), character.size);
+  const std::string_view read = text.substr(0, character.readSize);
+  if (!character.replaced) {
+    field.keptUtf8 += read;
+    return read.size();
+  }
+  // Made where it is kept, so that its text is never moved.
+  Substitution& substitution = field.substitutions.emplace_back();
+  substitution.kind = character.kind;
+  substitution.codePoint = character.codePoint;
+  substitution.read = read;
+  appendUtf8(substitution.stored, character.storedAs);
+  field.keptUtf8 += substitution.stored;
+  return read.size();
 }
 
 }  // namespace
@@ -165,61 +180,14 @@ void encodeField(std::string_view utf8, Charset charset, std::size_t limit, Enco
     return;
   }
   const CharsetTables& tables = tablesOf(charset);
-
   std::size_t at = 0;
   while (at < utf8.size()) {
-    // ASCII stands for itself in every set, so a run of it goes over whole;
-    // most fields are nothing else.
-    const std::size_t ascii = at + asciiLength(utf8.substr(at));
-    if (ascii > at) {
-      const std::size_t room = limit - field.bytes.size();
-      const std::string_view run = utf8.substr(at, std::min(ascii - at, room));
-      field.bytes += run;
-      field.keptUtf8 += run;
-      at += run.size();
-      if (run.size() == room && at < utf8.size()) {
-        field.cut = true;
-        break;
-      }
-      continue;
-    }
-
-    const Utf8Step step = nextUtf8(utf8, at);
-    const std::string_view read = utf8.substr(at, step.size);
-    std::array<char, 2> bytes{};
-    std::size_t size;
-    std::optional<Substitution> substitution;
-    const std::optional<std::uint16_t> code = step.valid ? codeOf(tables, step.codePoint) : std::nullopt;
-    if (code) {
-      size = bytesOfCode(tables, *code, bytes);
-    } else {
-      const std::optional<char32_t> letter = step.valid ? nearestLetter(tables, step.codePoint) : std::nullopt;
-      // The generator only gives letters that the set holds.
-      const std::optional<std::uint16_t> letterCode = letter ? codeOf(tables, *letter) : std::nullopt;
-      std::string stored;
-      if (letterCode) {
-        size = bytesOfCode(tables, *letterCode, bytes);
-        appendUtf8(stored, *letter);
-      } else {
-        bytes[0] = kQuestionMark;
-        size = 1;
-        stored = std::string(1, kQuestionMark);
-      }
-      substitution = Substitution{step.valid ? Substitution::Kind::kMissing : Substitution::Kind::kNotUtf8,
-                                  step.valid ? step.codePoint : 0, std::string(read), std::move(stored)};
-    }
-    if (field.bytes.size() + size > limit) {
+    const std::size_t taken = appendNext(tables, utf8.substr(at), limit, field);
+    if (taken == 0) {
       field.cut = true;
       break;
     }
-    field.bytes.append(bytes.data(), size);
-    if (substitution) {
-      field.keptUtf8 += substitution->stored;
-      field.substitutions.push_back(std::move(*substitution));
-    } else {
-      field.keptUtf8 += read;
-    }
-    at += step.size;
+    at += taken;
   }
   field.readSize = at;
 }

@@ -446,12 +446,12 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 
 }  // namespace
 
-// The one reading loop, which hands each piece to the inspector once it is
-// stored. There is one loop, not one with and one without findings, because
-// a list without findings costs little more than the table, and a loop with
-// a single caller gets its helpers inlined (a second copy of it for the
-// sources slowed both). The sources are added out of line, as the program
-// never asks for them.
+// Stores each piece's city and then hands the piece to the inspector, which
+// for a piece with nothing to find costs a few comparisons, so findings are
+// always looked for. The loop is the only caller of the scanner's and the
+// splitter's helpers, which keeps them inlined; the sources, which only the
+// page asks for, are added out of line and cost the program one branch per
+// city, never taken.
 std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
                                   const ReadingOptions& options) {
   const Charset charset = options.charset;
@@ -504,20 +504,6 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
   findings = inspector.takeFindings();
   if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
   return std::nullopt;
-}
-
-std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings) {
-  return readCityList(list, table, findings, ReadingOptions{});
-}
-
-std::optional<Error> readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options) {
-  ListFindings ignored;
-  return readCityList(list, table, ignored, options);
-}
-
-std::optional<Error> readCityList(std::FILE* list, CityTable& table) {
-  ListFindings ignored;
-  return readCityList(list, table, ignored, ReadingOptions{});
 }
 
 }  // namespace zelvorn

@@ -46,11 +46,12 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // failing read's error number (0 where the stream gave none), when the
 // stream reported one; the cities read before it are then in the table.
 //
-// Given `findings`, it also fills them with what the list says that it
-// probably did not mean (see list_findings.h), in the order of the lines:
-// the first ListFindings::kKeptPerKind of each kind, and how many more
-// there were. The table is the same either way. Lines are numbered by counting line
-// feeds from 1, so every piece of a long line has its line's number.
+// It also fills `findings` with what the list says that it probably did
+// not mean (see list_findings.h), in the order of the lines: the first
+// ListFindings::kKeptPerKind of each kind, and how many more there were.
+// Findings never change what the table holds. Lines are numbered by
+// counting line feeds from 1, so every piece of a long line has its line's
+// number.
 //
 // With a character set in `options` (other than kBytes), the list is UTF-8:
 // the lines and fields are found in its bytes as above, and each name and
@@ -62,7 +63,7 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list
 // writes them, for showing the list as it was read (the page). Without them
-// it does no more than before.
+// nothing is kept or allocated for that.
 struct CitySource {
   std::size_t line = 0;
   // The hours field as read, empty where the line has none.
@@ -77,9 +78,6 @@ struct ReadingOptions {
   CitySources* sources = nullptr;
 };
 
-std::optional<Error> readCityList(std::FILE* list, CityTable& table);
-std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings);
-std::optional<Error> readCityList(std::FILE* list, CityTable& table, const ReadingOptions& options);
 std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
                                   const ReadingOptions& options);
 

@@ -73,12 +73,12 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 // How hours that are no plain number were probably meant: the common ways of
 // writing an offset that the list does not know ("+5:30", " 5", "UTC+2",
 // "5,5", a Unicode minus, two signs) turned into one it does.
-struct Reading {
+struct ProbableHours {
   Hint hint = Hint::kNone;
   std::string suggestion;
 };
 
-Reading probableReading(std::string_view hours) {
+ProbableHours probableHours(std::string_view hours) {
   std::string text(hours);
   replaceAll(text, "\xE2\x88\x92", "-");  // U+2212 MINUS SIGN
   replaceAll(text, "\xE2\x80\x93", "-");  // U+2013 EN DASH, which editors put for a minus
@@ -105,7 +105,7 @@ Reading probableReading(std::string_view hours) {
     const std::string minutes = text.substr(colon + 1);
     if (minutes.size() != 2 || !isDigit(minutes[0]) || !isDigit(minutes[1])) return {};
     if (minutes != "00" && minutes != "30") {
-      return plainHours(text.substr(0, colon)) ? Reading{Hint::kNoHalfHour, {}} : Reading{};
+      return plainHours(text.substr(0, colon)) ? ProbableHours{Hint::kNoHalfHour, {}} : ProbableHours{};
     }
     text = text.substr(0, colon) + (minutes == "30" ? ".5" : "");
   }
@@ -210,9 +210,9 @@ void ListInspector::inspectHours(const ListPiece& piece) {
     if (hours.data() - (name.data() + name.size()) > 1) {
       finding->hint = Hint::kAfterTabs;
     } else {
-      Reading reading = probableReading(hours);
-      finding->hint = reading.hint;
-      finding->suggestion = std::move(reading.suggestion);
+      ProbableHours probable = probableHours(hours);
+      finding->hint = probable.hint;
+      finding->suggestion = std::move(probable.suggestion);
       if (finding->hint == Hint::kWrite) finding->suggestedMinutes = parseOffset(finding->suggestion);
     }
     return;
@@ -263,7 +263,7 @@ void ListInspector::inspectReplaced(std::size_t line, Field field, const ListFie
 }
 
 void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view text) {
-  if (sawUtf8_ || !hasHighByte(text) || !isUtf8(text)) return;
+  if (sawUtf8_ || isAscii(text) || !isUtf8(text)) return;
   sawUtf8_ = true;
   if (ListFinding* const finding = findings_.add(Kind::kUtf8Text, line)) {
     finding->field = field;

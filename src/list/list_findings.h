@@ -4,12 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "charset/charset.h"
+#include "charset/utf8.h"
 #include "cities/city_table.h"
 
 namespace zelvorn {
@@ -186,25 +186,6 @@ struct ListPiece {
 inline constexpr int kWesternmostMinutes = -12 * 60;
 inline constexpr int kEasternmostMinutes = 14 * 60;
 
-// Whether any byte of `text` is above 0x7F, eight bytes at a time.
-inline bool hasHighByte(std::string_view text) {
-  const char* const bytes = text.data();
-  const std::size_t size = text.size();
-  if (size >= 8) {
-    std::uint64_t any;
-    std::uint64_t word;
-    std::memcpy(&any, bytes + size - 8, 8);
-    for (std::size_t at = 0; at + 8 <= size; at += 8) {
-      std::memcpy(&word, bytes + at, 8);
-      any |= word;
-    }
-    return (any & 0x8080808080808080u) != 0;
-  }
-  unsigned any = 0;
-  for (std::size_t at = 0; at < size; ++at) any |= static_cast<unsigned char>(bytes[at]);
-  return (any & 0x80) != 0;
-}
-
 // Looks at each piece the reader hands it and keeps the findings, at most
 // ListFindings::kKeptPerKind of each kind and a count of the rest. It only
 // reads what it is given; what it finds goes back to the caller as values.
@@ -213,8 +194,6 @@ inline bool hasHighByte(std::string_view text) {
 // full look.
 class ListInspector {
  public:
-  static constexpr bool kInspects = true;
-
   // With a character set other than kBytes the reader converts the text,
   // and the inspector reports what the conversion replaced instead of
   // UTF-8 text and the byte order mark.
@@ -242,7 +221,7 @@ class ListInspector {
     if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
     if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
     if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
-    return !sawUtf8_ && !piece.ascii && (hasHighByte(piece.name.read) || hasHighByte(piece.label.read));
+    return !sawUtf8_ && !piece.ascii && (!isAscii(piece.name.read) || !isAscii(piece.label.read));
   }
 
   // Hours of at most two digits and an optional ".0" or ".5", which cannot

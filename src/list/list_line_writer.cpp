@@ -17,8 +17,7 @@ namespace {
 
 // Writes at `at` the hours as the list writes them, for a number of half
 // hours, between the tabs that part them from the name and the label, and
-// returns the end of what it wrote: at most kMostHours bytes.
-constexpr std::size_t kMostHours = 2 + 6;  // "-545.5", the longest of 16-bit minutes
+// returns the end of what it wrote: at most kMaxHoursWithTabs bytes.
 constexpr char* putHoursDigits(char* at, int halfHours) {
   const int magnitude = halfHours < 0 ? -halfHours : halfHours;
   const int hours = magnitude / 2;
@@ -37,22 +36,23 @@ constexpr char* putHoursDigits(char* at, int halfHours) {
 // by putHoursDigits: 8 bytes each, the text and, in the last, its length.
 constexpr int kTabledHalfHours = 31;
 constexpr auto kTabledHours = [] {
-  std::array<std::array<char, kMostHours>, 2 * kTabledHalfHours + 1> table{};
+  std::array<std::array<char, kMaxHoursWithTabs>, 2 * kTabledHalfHours + 1> table{};
   for (int halfHours = -kTabledHalfHours; halfHours <= kTabledHalfHours; ++halfHours) {
-    std::array<char, kMostHours>& entry = table[static_cast<std::size_t>(halfHours + kTabledHalfHours)];
-    entry[kMostHours - 1] = static_cast<char>(putHoursDigits(entry.data(), halfHours) - entry.data());
+    std::array<char, kMaxHoursWithTabs>& entry = table[static_cast<std::size_t>(halfHours + kTabledHalfHours)];
+    entry[kMaxHoursWithTabs - 1] = static_cast<char>(putHoursDigits(entry.data(), halfHours) - entry.data());
   }
   return table;
 }();
-static_assert(kTabledHours[0][kMostHours - 1] == 7, "\t-15.5\t leaves the last byte for its length");
+static_assert(kTabledHours[0][kMaxHoursWithTabs - 1] == 7, "\t-15.5\t leaves the last byte for its length");
 
 // putHoursDigits, with the hours of the time zones taken from the table in
 // one move of 8 bytes, for which there must be room at `at`.
 [[gnu::always_inline]] inline char* putHours(char* at, int halfHours) {
   if (halfHours < -kTabledHalfHours || halfHours > kTabledHalfHours) return putHoursDigits(at, halfHours);
-  const std::array<char, kMostHours>& entry = kTabledHours[static_cast<std::size_t>(halfHours + kTabledHalfHours)];
-  std::memcpy(at, entry.data(), kMostHours);
-  return at + entry[kMostHours - 1];
+  const std::array<char, kMaxHoursWithTabs>& entry =
+      kTabledHours[static_cast<std::size_t>(halfHours + kTabledHalfHours)];
+  std::memcpy(at, entry.data(), kMaxHoursWithTabs);
+  return at + entry[kMaxHoursWithTabs - 1];
 }
 
 // Copies `field` to `at` unless one of its bytes lies below 0x1B, and
@@ -185,67 +185,77 @@ char* putPlainListLine(char* at, std::int16_t offsetMinutes, std::string_view la
 
 namespace {
 
+// A text field of a record, as a careful line words what it loses of it.
+struct FieldSlot {
+  std::string_view what;
+  std::size_t size;
+};
+constexpr FieldSlot kNameSlot{"name", CityRecord::kCityNameSize};
+constexpr FieldSlot kLabelSlot{"label", CityRecord::kLabelSize};
+
+// Writes a field of a careful line at `at`, and adds to `lost` what the line
+// cannot carry of it. Returns the end of what it wrote.
+char* putCarefulField(char* at, const ListedText& field, const FieldSlot& slot, Charset charset,
+                      std::vector<std::string>& lost) {
+  bool kept = true;
+  at = putField(at, field.text, kept);
+  // Worded only for the few fields that need it.
+  const auto say = [&](const std::string& words) { lost.push_back("its " + std::string(slot.what) + words); };
+  if (!kept) say(" holds a tab, line feed, NUL or 0x1A byte");
+  if (field.unknownBytes) {
+    say(" holds bytes with no meaning in " + std::string(charsetName(charset)) + ", listed as U+FFFD");
+  }
+  if (field.storedElsewhere) {
+    say(" holds characters that " + std::string(charsetName(charset)) +
+        " holds twice, which a conversion stores as their other bytes");
+  }
+  if (field.cut) say(" is longer than " + std::to_string(slot.size - 1) + " bytes");
+  return at;
+}
+
+// Writes the hours of a careful line at `at`: the nearest half hour, halves
+// away from zero, and where that is not the offset, says so in `lost`.
+// Returns the end of what it wrote.
+char* putNearestHours(char* at, std::int16_t offsetMinutes, std::vector<std::string>& lost) {
+  const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
+  const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
+  if (halfHours * 30 != offsetMinutes) {
+    lost.push_back("its offset of " + std::to_string(offsetMinutes) + " minutes is not a whole or half hour");
+  }
+  return putHours(at, halfHours);
+}
+
 // appendListLine for a city whose line is not a plain one, or with a
 // character set: fields decoded, cut, with bytes replaced, and every such
-// change said.
+// change said, in the order of the line.
 std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                            std::string_view name, Charset charset) {
-  std::vector<std::string> lost;
-
   // Longer fields are cut to what converting keeps, so that no line comes
   // near the length at which converting would read it in two pieces.
   std::string convertedName;
   std::string convertedLabel;
-  const ListedText listedName = listedText(name, CityRecord::kCityNameSize, charset, convertedName);
-  const ListedText listedLabel = listedText(label, CityRecord::kLabelSize, charset, convertedLabel);
-  const std::string_view keptName = listedName.text;
-  const std::string_view keptLabel = listedLabel.text;
-  // Worded only for the few lines that need them.
-  const auto noMeaning = [charset] {
-    return std::string(" bytes with no meaning in ") + std::string(charsetName(charset)) + ", listed as U+FFFD";
-  };
-  const auto elsewhere = [charset] {
-    return std::string(" characters that ") + std::string(charsetName(charset)) +
-           " holds twice, which a conversion stores as their other bytes";
-  };
+  const ListedText listedName = listedText(name, kNameSlot.size, charset, convertedName);
+  const ListedText listedLabel = listedText(label, kLabelSlot.size, charset, convertedLabel);
 
   // The line is written in one piece, into room for the longest it can be:
   // the fields, a placeholder for an empty name, the hours between their
   // tabs, a tab behind the label and the line feed.
   const std::size_t start = list.size();
-  list.resize(start + keptName.size() + 1 + kMostHours + keptLabel.size() + 2);
+  list.resize(start + listedName.text.size() + 1 + kMaxHoursWithTabs + listedLabel.text.size() + 2);
   char* at = list.data() + start;
-
-  bool nameKept = true;
+  std::vector<std::string> lost;
   if (name.empty()) {
     // A line cannot start with an empty field; a placeholder keeps the
     // hours and label in their places.
     *at++ = '?';
     lost.push_back("its name is empty");
-  } else if (at = putField(at, keptName, nameKept); !nameKept) {
-    lost.push_back("its name holds a tab, line feed, NUL or 0x1A byte");
   }
-  if (listedName.unknownBytes) lost.push_back("its name holds" + noMeaning());
-  if (listedName.storedElsewhere) lost.push_back("its name holds" + elsewhere());
-  if (listedName.cut) lost.push_back("its name is longer than 31 bytes");
-
-  // The nearest half hour, halves away from zero, in whole numbers.
-  const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
-  const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
-  at = putHours(at, halfHours);
-  if (halfHours * 30 != offsetMinutes) {
-    lost.push_back("its offset of " + std::to_string(offsetMinutes) + " minutes is not a whole or half hour");
-  }
-
-  bool labelKept = true;
-  at = putField(at, keptLabel, labelKept);
-  if (!labelKept) lost.push_back("its label holds a tab, line feed, NUL or 0x1A byte");
-  if (listedLabel.unknownBytes) lost.push_back("its label holds" + noMeaning());
-  if (listedLabel.storedElsewhere) lost.push_back("its label holds" + elsewhere());
-  if (listedLabel.cut) lost.push_back("its label is longer than 9 bytes");
+  at = putCarefulField(at, listedName, kNameSlot, charset, lost);
+  at = putNearestHours(at, offsetMinutes, lost);
+  at = putCarefulField(at, listedLabel, kLabelSlot, charset, lost);
   // A carriage return right before the line feed would be taken as part of
   // the line end; a tab behind the label keeps it in the label.
-  if (!keptLabel.empty() && keptLabel.back() == '\r') *at++ = '\t';
+  if (!listedLabel.text.empty() && listedLabel.text.back() == '\r') *at++ = '\t';
   *at++ = '\n';
   list.resize(static_cast<std::size_t>(at - list.data()));
   return lost;
@@ -266,11 +276,10 @@ void ListText::grow(std::size_t size) {
   text_ = std::move(larger);
 }
 
-std::vector<std::string> ListText::appendOther(std::int16_t offsetMinutes, std::string_view label,
-                                               std::string_view name, Charset charset) {
-  // append() has found it no plain line, or has a character set.
+std::vector<std::string> ListText::appendCarefulLine(std::int16_t offsetMinutes, std::string_view label,
+                                                     std::string_view name, Charset charset) {
   std::string line;
-  std::vector<std::string> lost = appendCarefulLine(line, offsetMinutes, label, name, charset);
+  std::vector<std::string> lost = zelvorn::appendCarefulLine(line, offsetMinutes, label, name, charset);
   std::copy(line.begin(), line.end(), room(line.size()));
   used_ += line.size();
   return lost;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charset/charset.h"
+#include "cities/city_table.h"
 
 namespace zelvorn {
 
@@ -33,9 +34,14 @@ namespace zelvorn {
 std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                         std::string_view name, Charset charset = Charset::kBytes);
 
-// The longest line without a character set: a name of 31 bytes, "-545.5"
-// between two tabs, a label of 9 bytes and the line feed.
-inline constexpr std::size_t kMaxPlainListLine = 31 + 8 + 9 + 1;
+// The longest hours of a list line with the tabs around them,
+// "\t-545.5\t": 16-bit minutes reach no further than 546 hours.
+inline constexpr std::size_t kMaxHoursWithTabs = 2 + 6;
+
+// The longest line without a character set: a name and a label that fill
+// their slots, the longest hours between their tabs and the line feed.
+inline constexpr std::size_t kMaxPlainListLine =
+    (CityRecord::kCityNameSize - 1) + kMaxHoursWithTabs + (CityRecord::kLabelSize - 1) + 1;
 
 // The line of a city that a list line carries as it is, byte for byte, as
 // nearly every city's: a name of 1 to 31 bytes and a label of at most 9,
@@ -64,7 +70,7 @@ class ListText {
         return {};
       }
     }
-    return appendOther(offsetMinutes, label, name, charset);
+    return appendCarefulLine(offsetMinutes, label, name, charset);
   }
 
   std::string_view text() const { return std::string_view(text_.get(), used_); }
@@ -76,8 +82,10 @@ class ListText {
     return text_.get() + used_;
   }
   void grow(std::size_t size);
-  std::vector<std::string> appendOther(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
-                                       Charset charset);
+  // The line as appendListLine writes a city whose line is no plain one, or
+  // any line with a character set.
+  std::vector<std::string> appendCarefulLine(std::int16_t offsetMinutes, std::string_view label,
+                                             std::string_view name, Charset charset);
 
   // Not cleared: only what has been written is ever read, and the text is
   // its first used_ bytes of room_.

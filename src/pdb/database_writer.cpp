@@ -75,9 +75,4 @@ std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view
   return out;
 }
 
-bool writeDatabase(std::FILE* out, const CityTable& table, std::string_view databaseName) {
-  const std::vector<std::uint8_t> bytes = buildDatabase(table, databaseName);
-  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-}
-
 }  // namespace zelvorn

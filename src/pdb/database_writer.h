@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -53,11 +52,6 @@ inline constexpr char kCityDatabaseName[] = "Cities";
 
 // The whole database for `table`, named `databaseName` (cut to 31 bytes).
 std::vector<std::uint8_t> buildDatabase(const CityTable& table, std::string_view databaseName);
-
-// Writes the database for `table` to `out`, which is open for binary writing
-// at its start. Returns false when the stream did not take every byte; the
-// caller still has to flush and close it to know the bytes arrived.
-bool writeDatabase(std::FILE* out, const CityTable& table, std::string_view databaseName);
 
 }  // namespace zelvorn
 

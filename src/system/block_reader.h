@@ -73,9 +73,10 @@ class BlockReader {
   // On the heap and not cleared: a short file touches only the pages it is
   // read into, and once the reader is gone, what the run allocates next (a
   // database) gets those pages back, already mapped, instead of fresh ones.
-  // Aligned to a cache line: copied into from memory (a stream of fmemopen),
-  // 64 MiB of blank lines took four times as long here in a buffer that
-  // malloc happened to start elsewhere.
+  // Aligned to a cache line, so that the copy from a stream held in memory
+  // (fmemopen, the page's) stores whole lines, wherever malloc would have
+  // put the block: a copy into a block that starts inside a line is slower
+  // by several times.
   static constexpr std::align_val_t kAlignment{64};
   struct AlignedDelete {
     void operator()(unsigned char* block) const { ::operator delete[](block, kAlignment); }

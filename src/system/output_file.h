@@ -54,7 +54,10 @@ class OutputFile {
   std::optional<Error> commit() { return errorOf(tryCommit()); }
 
  private:
+  // How each system's file tells a failure to the calls above, the error
+  // number kept beside it (see output_file_common.h).
   enum class Status { kOk, kCreateFailed, kWriteFailed };
+  friend struct OutputFileFailure;
 
   // Each system's work behind the calls above.
   Status tryOpen(const std::string& path);

@@ -21,6 +21,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "system/output_file_common.h"
+
 // How a database is put in place on POSIX systems.
 //
 // The database's folder is opened once, by the kernel's own walk of the
@@ -64,17 +66,11 @@ namespace zelvorn {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-constexpr std::size_t kMaxHeldSize = 64 << 20;
-constexpr int kTemporaryNameTries = 100;
 // A replaced file that changes under us between its inspection and its
 // opening is looked at again this often before the run gives up.
 constexpr int kInspections = 3;
-// How long an in-place write waits for another one to the same file.
-constexpr auto kLockWait = std::chrono::seconds(3);
-constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr std::string_view kUserAttribute = "user.";
-constexpr std::string_view kTemporaryPrefix = ".Zelvorn-";
 constexpr long kProcSuperMagic = 0x9fa0;
 
 // The signals whose default action ends the program and that a handler can
@@ -300,11 +296,10 @@ int writeAllAt(int fd, std::span<const std::uint8_t> bytes) {
 // Reads all of `fd` from its start, but no more than one byte past `limit`.
 // Returns 0 or the error number.
 int readAll(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-  constexpr std::size_t kChunk = 64 * 1024;
   while (bytes.size() <= limit) {
     const std::size_t held = bytes.size();
-    bytes.resize(held + kChunk);
-    const ssize_t got = pread(fd, bytes.data() + held, kChunk, static_cast<off_t>(held));
+    bytes.resize(held + kHeldReadChunk);
+    const ssize_t got = pread(fd, bytes.data() + held, kHeldReadChunk, static_cast<off_t>(held));
     if (got < 0) {
       bytes.resize(held);
       if (errno == EINTR) continue;
@@ -325,7 +320,7 @@ int lockForWriting(int fd) {
 #else
   const int command = F_SETLK;
 #endif
-  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+  const auto giveUp = std::chrono::steady_clock::now() + kInPlaceWait;
   for (;;) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -334,7 +329,7 @@ int lockForWriting(int fd) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EACCES) return errno == ENOLCK || errno == EINVAL ? 0 : errno;
     if (std::chrono::steady_clock::now() >= giveUp) return EAGAIN;
-    std::this_thread::sleep_for(kLockPoll);
+    std::this_thread::sleep_for(kInPlacePoll);
   }
 }
 
@@ -385,7 +380,7 @@ bool forLackOfRights(int error) { return error == EPERM || error == EACCES; }
 
 }  // namespace
 
-struct OutputFile::State {
+struct OutputFile::State : OutputFileFailure {
   enum class Mode {
     kClosed,
     // One of this process's descriptors, written at its position.
@@ -409,13 +404,6 @@ struct OutputFile::State {
   std::string temporary;  // the temporary file's name in `folder`, while it exists
   int fd = -1;
   std::vector<std::uint8_t> pending;  // the new contents, written by commit
-  int error = 0;
-
-  // Records the error `number` and returns `status`.
-  Status fail(Status status, int number) {
-    error = number;
-    return status;
-  }
 
   int resolve();
   Status lookAgain();

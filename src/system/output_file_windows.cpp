@@ -11,6 +11,7 @@
 // bcrypt.h needs the types of windows.h first.
 #include <bcrypt.h>
 
+#include "system/output_file_common.h"
 #include "system/windows_text.h"
 
 // How a database is put in place on Windows.
@@ -147,14 +148,6 @@ void unregisterPending(const std::wstring* name) {
   std::erase(pending, name);
 }
 
-// The most of an older database that is held to be put back if writing it
-// in place fails, as on other systems.
-constexpr std::size_t kMaxHeldSize = 64 << 20;
-// How long an in-place write waits for another one to the same file, which
-// holds it open without sharing it for writing, and how often it looks.
-constexpr DWORD kShareWaitMilliseconds = 3000;
-constexpr DWORD kSharePollMilliseconds = 20;
-
 // Writes all of `bytes` at the position of `handle`. Returns 0 or the error
 // number of the failure.
 int writeAll(HANDLE handle, std::span<const std::uint8_t> bytes) {
@@ -171,7 +164,7 @@ int writeAll(HANDLE handle, std::span<const std::uint8_t> bytes) {
 // Reads what `handle` holds into `bytes`, stopping once it holds more than
 // `limit`. Returns 0 or the error number of the failure.
 int readAll(HANDLE handle, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-  constexpr DWORD kChunk = 1 << 16;
+  constexpr auto kChunk = static_cast<DWORD>(kHeldReadChunk);
   for (;;) {
     const std::size_t held = bytes.size();
     bytes.resize(held + kChunk);
@@ -200,7 +193,7 @@ DWORD linkCount(const std::wstring& path) {
 
 }  // namespace
 
-struct OutputFile::State {
+struct OutputFile::State : OutputFileFailure {
   enum class Mode { kClosed, kDevice, kReplace, kInPlace };
 
   std::wstring target;
@@ -209,13 +202,6 @@ struct OutputFile::State {
   Mode mode = Mode::kClosed;
   std::vector<std::uint8_t> contents;  // kInPlace: the new contents, until commit()
   std::vector<std::uint8_t> held;      // kInPlace: the older contents
-  int error = 0;
-
-  Status fail(Status status, int errorNumber) {
-    error = errorNumber;
-    discard();
-    return status;
-  }
 
   void discard() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -234,8 +220,8 @@ struct OutputFile::State {
   // gets what any new file in that folder gets. Returns 0 or the error
   // number of the failure.
   int createTemporary() {
-    const std::wstring prefix = folderOf(target) + L".Zelvorn-";
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::wstring prefix = folderOf(target) + widen(kTemporaryPrefix);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
       // The name ends in ".tmp", which replaceTarget turns into ".old" for
       // the older database.
       std::wstring name = prefix + randomSuffix() + L".tmp";
@@ -260,14 +246,16 @@ struct OutputFile::State {
   Status openInPlace() {
     // The share mode lets no second writer in while this one holds the
     // file: a second run waits for it, a few seconds at most.
-    for (DWORD waited = 0;; waited += kSharePollMilliseconds) {
+    constexpr auto kWait = static_cast<DWORD>(kInPlaceWait.count());
+    constexpr auto kPoll = static_cast<DWORD>(kInPlacePoll.count());
+    for (DWORD waited = 0;; waited += kPoll) {
       handle = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) break;
       const DWORD failure = GetLastError();
       if (failure != ERROR_SHARING_VIOLATION) return fail(Status::kCreateFailed, errnoOf(failure));
-      if (waited >= kShareWaitMilliseconds) return fail(Status::kWriteFailed, EAGAIN);
-      Sleep(kSharePollMilliseconds);
+      if (waited >= kWait) return fail(Status::kWriteFailed, EAGAIN);
+      Sleep(kPoll);
     }
     if (const int failure = readAll(handle, kMaxHeldSize, held); failure != 0) {
       return fail(Status::kCreateFailed, failure);
@@ -314,6 +302,77 @@ struct OutputFile::State {
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), 0);
     return errnoOf(error);
   }
+
+  // Looks at `path` and makes ready what commit() puts in place: the device
+  // opened, the temporary file made, or the database opened to be written
+  // in place.
+  Status prepare(const std::string& path) {
+    target = fileApiPath(path);
+    if (target.empty()) return fail(Status::kCreateFailed, errnoOf(GetLastError()));
+
+    // A device (NUL, CON, a named pipe under \\.\pipe\) is written in place,
+    // as a plain write to it would be: there is no file to replace.
+    if (target.starts_with(L"\\\\.\\")) {
+      handle = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return fail(Status::kCreateFailed, errnoOf(GetLastError()));
+      mode = Mode::kDevice;
+      return Status::kOk;
+    }
+
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const int failure = createTemporary();
+      return failure == 0 ? Status::kOk : fail(Status::kCreateFailed, failure);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(Status::kCreateFailed, EISDIR);
+    // A read-only database is one the user asked to keep: ReplaceFileW would
+    // refuse it only after the whole file was written.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return fail(Status::kCreateFailed, EACCES);
+
+    // ReplaceFileW keeps the older database's attributes and security (its
+    // owner and access list), but not its other names: a database with hard
+    // links is written in place, so that every name sees the new bytes. So
+    // is one in a folder where no new file can be made.
+    if (linkCount(target) <= 1 && createTemporary() == 0) return Status::kOk;
+    return openInPlace();
+  }
+
+  // A device's bytes went out as they were written, and it has no disk to
+  // flush them to (a pipe's flush would wait for its reader).
+  Status commitDevice() {
+    const BOOL closed = CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    return closed ? Status::kOk : fail(Status::kWriteFailed, errnoOf(GetLastError()));
+  }
+
+  Status commitInPlace() {
+    // A Ctrl-C now waits for the lock, and so for a whole file, the new
+    // one or the older one put back.
+    const PendingGuard guard;
+    const int failure = rewrite(contents);
+    if (failure != 0) rewrite(held);
+    const BOOL closed = CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    if (failure != 0) return fail(Status::kWriteFailed, failure);
+    return closed ? Status::kOk : fail(Status::kWriteFailed, errnoOf(GetLastError()));
+  }
+
+  Status commitReplace() {
+    if (!FlushFileBuffers(handle)) return fail(Status::kWriteFailed, errnoOf(GetLastError()));
+    const BOOL closed = CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    if (!closed) return fail(Status::kWriteFailed, errnoOf(GetLastError()));
+
+    // The temporary file leaves the list of pending ones under the lock that
+    // is held already, not through unregisterPending, which takes it.
+    const PendingGuard guard;
+    const int failure = replaceTarget();
+    if (failure != 0) DeleteFileW(temporary.c_str());
+    std::erase(pending, &temporary);
+    temporary.clear();
+    return failure == 0 ? Status::kOk : fail(Status::kWriteFailed, failure);
+  }
 };
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
@@ -326,35 +385,9 @@ OutputFile::Status OutputFile::tryOpen(const std::string& path) {
   State& s = *state_;
   s.discard();
   s.error = 0;
-  s.target = fileApiPath(path);
-  if (s.target.empty()) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
-
-  // A device (NUL, CON, a named pipe under \\.\pipe\) is written in place,
-  // as a plain write to it would be: there is no file to replace.
-  if (s.target.starts_with(L"\\\\.\\")) {
-    s.handle = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (s.handle == INVALID_HANDLE_VALUE) return s.fail(Status::kCreateFailed, errnoOf(GetLastError()));
-    s.mode = State::Mode::kDevice;
-    return Status::kOk;
-  }
-
-  const DWORD attributes = GetFileAttributesW(s.target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const int failure = s.createTemporary();
-    return failure == 0 ? Status::kOk : s.fail(Status::kCreateFailed, failure);
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return s.fail(Status::kCreateFailed, EISDIR);
-  // A read-only database is one the user asked to keep: ReplaceFileW would
-  // refuse it only after the whole file was written.
-  if (attributes & FILE_ATTRIBUTE_READONLY) return s.fail(Status::kCreateFailed, EACCES);
-
-  // ReplaceFileW keeps the older database's attributes and security (its
-  // owner and access list), but not its other names: a database with hard
-  // links is written in place, so that every name sees the new bytes. So
-  // is one in a folder where no new file can be made.
-  if (linkCount(s.target) <= 1 && s.createTemporary() == 0) return Status::kOk;
-  return s.openInPlace();
+  const Status status = s.prepare(path);
+  if (status != Status::kOk) s.discard();
+  return status;
 }
 
 OutputFile::Status OutputFile::tryWrite(std::vector<std::uint8_t>&& bytes) {
@@ -374,55 +407,31 @@ OutputFile::Status OutputFile::tryWrite(std::span<const std::uint8_t> bytes) {
     case State::Mode::kReplace:
       break;
   }
-  const int failure = writeAll(s.handle, bytes);
-  return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
+  if (const int failure = writeAll(s.handle, bytes); failure != 0) {
+    s.discard();
+    return s.fail(Status::kWriteFailed, failure);
+  }
+  return Status::kOk;
 }
 
 OutputFile::Status OutputFile::tryCommit() {
   State& s = *state_;
+  Status status = Status::kOk;
   switch (s.mode) {
     case State::Mode::kClosed:
       return s.fail(Status::kWriteFailed, EBADF);
-
-    case State::Mode::kDevice: {
-      // Its bytes went out as they were written, and it has no disk to
-      // flush them to (a pipe's flush would wait for its reader).
-      const BOOL closed = CloseHandle(s.handle);
-      s.handle = INVALID_HANDLE_VALUE;
-      const int failure = closed ? 0 : errnoOf(GetLastError());
-      s.discard();
-      return failure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, failure);
-    }
-
-    case State::Mode::kInPlace: {
-      // A Ctrl-C now waits for the lock, and so for a whole file, the new
-      // one or the older one put back.
-      const PendingGuard guard;
-      const int failure = s.rewrite(s.contents);
-      if (failure != 0) s.rewrite(s.held);
-      const BOOL closed = CloseHandle(s.handle);
-      s.handle = INVALID_HANDLE_VALUE;
-      const int closeFailure = closed ? 0 : errnoOf(GetLastError());
-      s.discard();
-      if (failure != 0) return s.fail(Status::kWriteFailed, failure);
-      return closeFailure == 0 ? Status::kOk : s.fail(Status::kWriteFailed, closeFailure);
-    }
-
+    case State::Mode::kDevice:
+      status = s.commitDevice();
+      break;
+    case State::Mode::kInPlace:
+      status = s.commitInPlace();
+      break;
     case State::Mode::kReplace:
+      status = s.commitReplace();
       break;
   }
-  if (!FlushFileBuffers(s.handle)) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
-  const BOOL closed = CloseHandle(s.handle);
-  s.handle = INVALID_HANDLE_VALUE;
-  if (!closed) return s.fail(Status::kWriteFailed, errnoOf(GetLastError()));
-
-  const PendingGuard guard;
-  s.error = s.replaceTarget();
-  if (s.error != 0) DeleteFileW(s.temporary.c_str());
-  std::erase(pending, &s.temporary);
-  s.temporary.clear();
-  s.mode = State::Mode::kClosed;
-  return s.error == 0 ? Status::kOk : Status::kWriteFailed;
+  s.discard();
+  return status;
 }
 
 }  // namespace zelvorn

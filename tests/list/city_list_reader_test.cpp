@@ -262,7 +262,8 @@ TEST(ReadCityList, ReportsAFailingRead) {
   const File file(std::fopen(dir.path().string().c_str(), "r"));
   ASSERT_NE(file, nullptr);
   CityTable table;
-  EXPECT_EQ(readCityList(file.get(), table), (Error{.kind = Error::Kind::kRead, .number = EISDIR}));
+  ListFindings findings;
+  EXPECT_EQ(readCityList(file.get(), table, findings, ReadingOptions{}), (Error{.kind = Error::Kind::kRead, .number = EISDIR}));
   EXPECT_EQ(table.count, 0);
 }
 

@@ -102,17 +102,5 @@ TEST(BuildDatabase, DatabaseNameIsCutTo31Bytes) {
   EXPECT_EQ(slice(database, 32, 46), slice(citiesHeader(0), 32, 46));
 }
 
-TEST(WriteDatabase, WritesTheBuiltBytes) {
-  CityTable table;
-  add(table, city("Oslo", 60, "OSL"));
-  std::FILE* file = std::tmpfile();
-  ASSERT_TRUE(writeDatabase(file, table, "Cities"));
-  std::rewind(file);
-  Bytes written(200);
-  written.resize(std::fread(written.data(), 1, written.size(), file));
-  std::fclose(file);
-  EXPECT_EQ(written, buildDatabase(table, "Cities"));
-}
-
 }  // namespace
 }  // namespace zelvorn

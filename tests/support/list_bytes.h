@@ -59,16 +59,15 @@ class ByteStream {
 };
 
 // Reads `list` into `table` with readCityList, with `findings` and `options`
-// where they are given: each of readCityList's forms is called as the
-// program calls it. An error of kind kOpen where no stream could be made.
+// where they are given, and otherwise dropping the findings and with the
+// default options. An error of kind kOpen where no stream could be made.
 inline std::optional<Error> readListBytes(std::string_view list, CityTable& table, ListFindings* findings,
-                                const ReadingOptions* options, Backing backing = Backing::kTemporaryFile) {
+                                          const ReadingOptions* options, Backing backing = Backing::kTemporaryFile) {
   const ByteStream stream(list, backing);
   if (stream.get() == nullptr) return Error{.kind = Error::Kind::kOpen};
-  if (findings != nullptr && options != nullptr) return readCityList(stream.get(), table, *findings, *options);
-  if (findings != nullptr) return readCityList(stream.get(), table, *findings);
-  if (options != nullptr) return readCityList(stream.get(), table, *options);
-  return readCityList(stream.get(), table);
+  ListFindings dropped;
+  return readCityList(stream.get(), table, findings != nullptr ? *findings : dropped,
+                      options != nullptr ? *options : ReadingOptions{});
 }
 
 // The listing of a database's cities, and how many things its lines could

@@ -12,7 +12,7 @@
 
 namespace zelvorn::testing {
 
-// `list` read with the form of readCityList that takes the same arguments.
+// `list` read with readCityList, with the findings and options given.
 CityTable readList(std::string_view list);
 CityTable readList(std::string_view list, ListFindings& findings);
 CityTable readList(std::string_view list, const ReadingOptions& options);
