@@ -26,6 +26,8 @@ struct ConversionOptions {
   // Whether to give each city's line and hours as the list writes them,
   // which only the page shows.
   bool keepsSources = false;
+  // Whether the list is comma-separated values (see readCsvRows).
+  bool csv = false;
 };
 
 struct Conversion {

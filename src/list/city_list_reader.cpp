@@ -15,6 +15,7 @@
 #endif
 
 #include "system/block_reader.h"
+#include "list/csv_reader.h"
 #include "list/list_findings.h"
 #include "list/offset_parser.h"
 
@@ -444,6 +445,95 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
   sources.push_back({line, std::string(hours)});
 }
 
+// Whether the first row of a comma-separated list is a header: its hours
+// cell holds no digit ("Offset", "UTC offset"), where hours that are merely
+// written oddly ("+5:30", "UTC+2") hold one.
+bool readsLikeHeader(std::string_view hours) {
+  return !hours.empty() && hours.find_first_of("0123456789") == std::string_view::npos;
+}
+
+// Hours with a decimal comma, as spreadsheets in many languages write them,
+// and no point: the comma is the point.
+void readDecimalComma(std::string& hours) {
+  const std::size_t comma = hours.find(',');
+  if (comma != std::string::npos && hours.find(',', comma + 1) == std::string::npos &&
+      hours.find('.') == std::string::npos) {
+    hours[comma] = '.';
+  }
+}
+
+// Reads a comma-separated list (see CsvScanner) into the table. Each row
+// that holds any text is read as the line "name TAB hours TAB label" of its
+// first three cells would be: the same hours, slots, limits, character sets
+// and findings, with the row's first line as its line. A row of empty cells
+// is skipped, and so is one with an empty name, with a finding; the first
+// row that holds text is skipped as a header where readsLikeHeader says so.
+// A NUL byte ends its cell, since a slot could hold nothing after it.
+[[gnu::noinline]] std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
+                                                   const ReadingOptions& options) {
+  using Kind = ListFinding::Kind;
+  using Field = ListFinding::Field;
+  const Charset charset = options.charset;
+  const bool converts = charset != Charset::kBytes;
+  ListInspector inspector(charset);
+  CsvScanner scanner(list);
+  CsvRow row;
+  std::string text;
+  EncodedField convertedName;
+  EncodedField convertedLabel;
+  bool firstRow = true;
+  while (scanner.next(row)) {
+    if (!row.holdsText) continue;
+    for (std::string& cell : row.cells) cell.resize(std::min(cell.size(), cell.find('\0')));
+    std::string& hoursCell = row.cells[1];
+    if (std::exchange(firstRow, false) && readsLikeHeader(hoursCell)) {
+      if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvHeader, row.line)) {
+        finding->cells.assign(row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(row.cellCount));
+      }
+      continue;
+    }
+    if (row.cells[0].empty()) {
+      inspector.addCsvFinding(Kind::kCsvNoName, row.line);
+      continue;
+    }
+    if (table.full()) {
+      inspector.tableFull(row.line);
+      break;
+    }
+    constexpr std::array<Field, CsvRow::kKeptCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
+    for (std::size_t cell = 0; cell < CsvRow::kKeptCells; ++cell) {
+      if (!row.lineBreak[cell]) continue;
+      if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvLineBreak, row.line)) {
+        finding->field = kFields[cell];
+        finding->read = row.cells[cell];
+      }
+    }
+    if (options.sources != nullptr) addSource(*options.sources, row.line, hoursCell);
+    readDecimalComma(hoursCell);
+
+    // The fields lie in one text, as the pieces of a tab-separated list do.
+    text.assign(row.cells[0]).append(1, '\t').append(hoursCell).append(1, '\t').append(row.cells[2]);
+    const std::string_view name(text.data(), row.cells[0].size());
+    const std::string_view hours(name.data() + name.size() + 1, hoursCell.size());
+    const std::string_view label(hours.data() + hours.size() + 1, row.cells[2].size());
+    CityRecord& city = table.slots[table.count++];
+    const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
+    city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
+    inspector.inspect({.line = row.line,
+                       .text = text,
+                       .holdsCarriageReturn = text.find('\r') != std::string::npos,
+                       .name = {name, nameKept, converts ? &convertedName : nullptr},
+                       .hours = hours,
+                       .label = {label, labelKept, converts ? &convertedLabel : nullptr},
+                       .city = &city});
+  }
+  if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
+  findings = inspector.takeFindings();
+  if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Stores each piece's city and then hands the piece to the inspector, which
@@ -454,6 +544,7 @@ std::string_view afterNul(std::string_view piece, std::size_t splitLength) {
 // city, never taken.
 std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
                                   const ReadingOptions& options) {
+  if (options.csv) return readCsvList(list, table, findings, options);
   const Charset charset = options.charset;
   const bool converts = charset != Charset::kBytes;
   CitySources* const sources = options.sources;

@@ -62,8 +62,18 @@ struct ListFinding {
     kCharacterReplaced,
     // With a character set: bytes of a name or label that are no UTF-8, each
     // piece of them that counts as one character: `field`, `read` (the
-    // bytes), `kept` ("?"). The last kind, which kFindingKinds counts on.
+    // bytes), `kept` ("?").
     kNotUtf8,
+    // Comma-separated: the first row, whose hours cell holds no digit, is
+    // taken for a header and skipped: `cells` (at most the first three). A
+    // note rather than a warning, as it is what a spreadsheet saves.
+    kCsvHeader,
+    // Comma-separated: a line break inside quotes became a space: `field`,
+    // `read` (the cell as stored).
+    kCsvLineBreak,
+    // Comma-separated: a row with text but an empty first cell holds no
+    // city. The last kind, which kFindingKinds counts on.
+    kCsvNoName,
   };
   enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
   enum class Hint : std::uint8_t {
@@ -97,10 +107,11 @@ struct ListFinding {
   // The cut falls inside a UTF-8 character of an otherwise valid field.
   bool splitsCharacter = false;
   char32_t codePoint = 0;
+  std::vector<std::string> cells = {};
 };
 
-// How many kinds of finding there are: kNotUtf8 is the last.
-inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kNotUtf8) + 1;
+// How many kinds of finding there are: kCsvNoName is the last.
+inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kCsvNoName) + 1;
 
 // The findings about a list, in the order of its lines: the first
 // kKeptPerKind of each kind, and a count of the others. A damaged list can
@@ -208,6 +219,9 @@ class ListInspector {
   void tableFull(std::size_t line);
   // A byte 0x1A on `line` ended the list while text followed it.
   void textAfterEndOfText(std::size_t line);
+  // A new finding of a kind only comma-separated lists give, for the reader
+  // to fill in, or null (see ListFindings::add).
+  ListFinding* addCsvFinding(ListFinding::Kind kind, std::size_t line) { return findings_.add(kind, line); }
 
   ListFindings takeFindings() { return std::move(findings_); }
 

@@ -179,6 +179,24 @@ std::string lineWarning(const ListFinding& finding) {
   }
 }
 
+// The words about the rows of a comma-separated list.
+std::string rowWarning(const ListFinding& finding) {
+  switch (finding.kind) {
+    case Kind::kCsvHeader: {
+      std::string cells;
+      for (const std::string& cell : finding.cells) cells += (cells.empty() ? "" : ", ") + quoted(cell);
+      return "the first row reads like a header (" + cells + ") and is skipped";
+    }
+    case Kind::kCsvLineBreak:
+      return std::string("the ") + fieldName(finding.field) + " " + quoted(finding.read) +
+             " held a line break inside its quotes, which was read as a space";
+    case Kind::kCsvNoName:
+      return "the row's first cell is empty, so it holds no city; it is skipped";
+    default:
+      return {};
+  }
+}
+
 // What findings of `kind` are, as one and as several, for moreWarningText.
 std::pair<std::string, std::string> countedPhrases(Kind kind) {
   const std::string pieces = std::to_string(kMaxPieceLength);
@@ -202,9 +220,12 @@ std::pair<std::string, std::string> countedPhrases(Kind kind) {
       {"line starts with '#' but is read as a city", "lines start with '#' but are read as cities"},
       {"character is one the character set lacks", "characters are ones the character set lacks"},
       {"byte sequence is not UTF-8", "byte sequences are not UTF-8"},
+      {"first row reads like a header", "first rows read like headers"},
+      {"field held a line break inside its quotes", "fields held a line break inside their quotes"},
+      {"row has an empty first cell and is skipped", "rows have an empty first cell and are skipped"},
   };
   static_assert(sizeof phrases / sizeof phrases[0] == kFindingKinds);
-  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kNotUtf8 == Kind{kFindingKinds - 1});
+  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kCsvNoName == Kind{kFindingKinds - 1});
   return phrases[static_cast<std::size_t>(kind)];
 }
 
@@ -236,6 +257,10 @@ std::string warningText(const ListFinding& finding) {
     case Kind::kByteOrderMark:
     case Kind::kCommentLike:
       return lineWarning(finding);
+    case Kind::kCsvHeader:
+    case Kind::kCsvLineBreak:
+    case Kind::kCsvNoName:
+      return rowWarning(finding);
   }
   return "the list says something odd here";
 }
@@ -259,6 +284,8 @@ std::vector<std::string> moreWarnings(const ListFindings& findings) {
   return texts;
 }
 
+bool isNote(Kind kind) { return kind == Kind::kCsvHeader; }
+
 std::string listWarning(std::string_view listName, std::string_view text) {
   return quotedName(listName) + ": warning: " + std::string(text);
 }
@@ -267,7 +294,8 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
   const std::string place = quotedName(listName);
   std::string lines;
   for (const ListFinding& finding : findings) {
-    lines += place + ":" + std::to_string(finding.line) + ": warning: " + warningText(finding) + "\n";
+    lines += place + ":" + std::to_string(finding.line) + (isNote(finding.kind) ? ": note: " : ": warning: ") +
+             warningText(finding) + "\n";
   }
   for (const std::string& more : moreWarnings(findings)) lines += listWarning(listName, more) + "\n";
   return lines;

@@ -27,12 +27,18 @@ std::string moreWarningText(ListFinding::Kind kind, std::size_t count);
 // order of the first warning of each.
 std::vector<std::string> moreWarnings(const ListFindings& findings);
 
+// Whether findings of `kind` are printed as notes, "<list>:<line>: note:
+// <text>": what the list holds was read as it was probably meant, and the
+// note only says how.
+bool isNote(ListFinding::Kind kind);
+
 // The warning `text` about the list `listName` as a whole, not one of its
 // lines: "<list>: warning: <text>", without a line feed.
 std::string listWarning(std::string_view listName, std::string_view text);
 
 // The warnings about the list `listName`, one line each: every kept finding
-// in the form compilers use, "<list>:<line>: warning: <text>", and after
+// in the form compilers use, "<list>:<line>: warning: <text>" (or "note:",
+// see isNote), and after
 // them each of moreWarnings as "<list>: warning: <text>", without a line.
 std::string warningLines(std::string_view listName, const ListFindings& findings);
 

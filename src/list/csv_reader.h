@@ -1,0 +1,90 @@
+#ifndef ZELVORN_LIST_CSV_READER_H
+#define ZELVORN_LIST_CSV_READER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "system/block_reader.h"
+
+namespace zelvorn {
+
+// A list saved by a spreadsheet as comma-separated values (RFC 4180), one
+// city per row:
+//
+//   name , hours , label
+//
+// The separator is the first of tab, semicolon and comma, in that order,
+// that the first line holds outside quotes (a comma where it holds none);
+// spreadsheets set to a decimal comma save with semicolons. A UTF-8 byte
+// order mark at the start is dropped.
+//
+// A row ends at a line feed outside quotes, with or without a carriage
+// return before it; a byte 0x1A ends the list, as in a tab-separated one.
+// Cells are positional: two separators in a row hold an empty cell between
+// them. Spaces around a cell are dropped. A cell that starts with a quote
+// runs to the quote that closes it, and holds separators, line breaks and,
+// written twice, quotes; a line break inside quotes becomes one space. Any
+// other carriage return is an ordinary byte. Cells after the third are
+// ignored, and the bytes of a cell past the 1,023rd are dropped, so that
+// a quote never closed cannot make the reader hold the whole file.
+//
+// The reader then takes the rows as readCsvList (city_list_reader.cpp)
+// describes: the first three cells are the name, the hours and the label of
+// a city, read by the same rules as the fields of a tab-separated line.
+struct CsvRow {
+  static constexpr std::size_t kKeptCells = 3;
+
+  // The line the row starts on, counting line feeds from 1, also those
+  // inside quotes.
+  std::size_t line = 0;
+  // The first kKeptCells cells; those the row lacks are empty.
+  std::array<std::string, kKeptCells> cells;
+  // How many cells the row has, up to kKeptCells.
+  std::size_t cellCount = 0;
+  // Whether any cell, also one after the third, holds a byte.
+  bool holdsText = false;
+  // Whether a line break inside quotes became a space in each kept cell.
+  std::array<bool, kKeptCells> lineBreak{};
+};
+
+// Hands out the rows of a comma-separated list in order.
+class CsvScanner {
+ public:
+  static constexpr std::size_t kMaxCellBytes = 1023;
+
+  explicit CsvScanner(std::FILE* list) : blocks_(list) {}
+
+  // Reads the next row into `row`; false once the list has ended.
+  bool next(CsvRow& row);
+
+  bool failed() const { return blocks_.failed() && !lateFailure_; }
+  int error() const { return blocks_.error(); }
+  // Whether a byte 0x1A ended the list with text behind it, and on which line.
+  bool textAfterEnd() const { return textAfterEnd_; }
+  std::size_t endLine() const { return endLine_; }
+
+ private:
+  // The next byte of the list, or -1 at its end; 0x1A ends it.
+  int nextByte();
+  bool refill();
+  void chooseSeparator();
+  bool textFollows();
+
+  BlockReader blocks_;
+  std::span<const unsigned char> block_;
+  std::size_t pos_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  bool lateFailure_ = false;
+  char separator_ = ',';
+  std::size_t lineFeeds_ = 0;
+  bool textAfterEnd_ = false;
+  std::size_t endLine_ = 0;
+};
+
+}  // namespace zelvorn
+
+#endif
