@@ -21,26 +21,30 @@ bool CsvScanner::refill() {
   return true;
 }
 
-// Only the first block is looked at, which holds the first line of any list
-// a spreadsheet saves; a quote opened on it and not closed there leaves the
-// rest of the block inside quotes.
+// The first line is the first that holds more than spaces and a carriage
+// return. Only the first block is looked at, which holds the first line of
+// any list a spreadsheet saves; a quote opened on it and not closed there
+// leaves the rest of the block inside quotes.
 void CsvScanner::chooseSeparator() {
   bool quoted = false;
+  bool text = false;
   bool tab = false;
   bool semicolon = false;
   for (std::size_t at = pos_; at < block_.size(); ++at) {
     const unsigned char c = block_[at];
     if (c == '"') {
       quoted = !quoted;
+      text = true;
     } else if (quoted) {
       continue;
-    } else if (c == '\n' || c == kEndOfText) {
+    } else if (c == kEndOfText || (c == '\n' && text)) {
       break;
     } else if (c == '\t') {
       tab = true;
     } else if (c == ';') {
       semicolon = true;
     }
+    text = text || (c != ' ' && c != '\r' && c != '\n');
   }
   separator_ = tab ? '\t' : semicolon ? ';' : ',';
 }

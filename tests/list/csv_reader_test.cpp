@@ -1,0 +1,207 @@
+#include "list/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "list/city_list_reader.h"
+#include "support/lists.h"
+#include "support/test_support.h"
+#include "words/warnings.h"
+
+namespace zelvorn {
+namespace {
+
+using namespace std::string_literals;
+using testing::readList;
+
+struct StoredCity {
+  std::string name;
+  int minutes;
+  std::string label;
+};
+
+std::vector<StoredCity> citiesOf(const CityTable& table) {
+  std::vector<StoredCity> cities;
+  for (int slot = 0; slot < table.count; ++slot) {
+    const CityRecord& city = table.slots[static_cast<std::size_t>(slot)];
+    cities.push_back({city.cityName.data(), city.offsetMinutes, city.label.data()});
+  }
+  return cities;
+}
+
+bool operator==(const StoredCity& a, const StoredCity& b) {
+  return a.name == b.name && a.minutes == b.minutes && a.label == b.label;
+}
+
+void PrintTo(const StoredCity& city, std::ostream* out) {
+  *out << "{\"" << city.name << "\", " << city.minutes << ", \"" << city.label << "\"}";
+}
+
+const ReadingOptions kCsv{.csv = true};
+
+struct CsvCase {
+  std::string list;
+  std::vector<StoredCity> cities;
+};
+
+TEST(ReadCsvList, StoresTheCitiesOfEachRow) {
+  const CsvCase cases[] = {
+      {"London,0,GMT\nMumbai,5.5,IST\n", {{"London", 0, "GMT"}, {"Mumbai", 330, "IST"}}},
+      // The separator: the first of tab, semicolon and comma on the first line.
+      {"London;0;GMT\nWashington, D.C.;-5;EST\n", {{"London", 0, "GMT"}, {"Washington, D.C.", -300, "EST"}}},
+      {"London\t0\tGMT\nWashington, D.C.\t-5\tEST; US\n",
+       {{"London", 0, "GMT"}, {"Washington, D.C.", -300, "EST; US"}}},
+      {"London,0,\"GMT;UK\"\n", {{"London", 0, "GMT;UK"}}},
+      {"London,0,GMT;UK\nParis;1;CET\n", {{"Paris", 60, "CET"}}},
+      {"\n  \r\nLondon;0;GMT\n", {{"London", 0, "GMT"}}},
+      {"\"a;b\",1,L\nc;d,2,M\n", {{"a;b", 60, "L"}, {"c;d", 120, "M"}}},
+      // Quotes, doubled quotes, quoted separators and line breaks.
+      {"\"London\",\"0\",\"GMT\"\n", {{"London", 0, "GMT"}}},
+      {"\"Washington, D.C.\",-5,EST\n", {{"Washington, D.C.", -300, "EST"}}},
+      {"\"The \"\"Big\"\" Apple\",-5,\"\"\"E\"\"\"\n", {{"The \"Big\" Apple", -300, "\"E\""}}},
+      {"\"New\nYork\",-5,EST\nBoston,-5,EST\n", {{"New York", -300, "EST"}, {"Boston", -300, "EST"}}},
+      {"\"New\r\nYork\",-5,\"E\r\nST\"\r\n", {{"New York", -300, "E ST"}}},
+      {"ab\"c,1,x\"y\n", {{"ab\"c", 60, "x\"y"}}},
+      {"\"ab\"cd,1,L\n", {{"abcd", 60, "L"}}},
+      // Empty cells are empty, and further cells are ignored.
+      {"London,,GMT\n", {{"London", 0, "GMT"}}},
+      {"London\t\tGMT\n", {{"London", 0, "GMT"}}},
+      {"London\n", {{"London", 0, ""}}},
+      {"London,1\n", {{"London", 60, ""}}},
+      {"London,1,GMT,extra,more\n", {{"London", 60, "GMT"}}},
+      {"London,1,,GMT\n", {{"London", 60, ""}}},
+      // Spaces around cells are dropped, those inside quotes kept.
+      {"  London  ,  1  ,  GMT  \n", {{"London", 60, "GMT"}}},
+      {" \" London \" , 1 ,\" GMT\" \n", {{" London ", 60, " GMT"}}},
+      {"New York,-5,E T\n", {{"New York", -300, "E T"}}},
+      // A decimal comma in the hours is a decimal point.
+      {"Mumbai;5,5;IST\n", {{"Mumbai", 330, "IST"}}},
+      {"Mumbai\t5,5\tIST\n", {{"Mumbai", 330, "IST"}}},
+      {"Mumbai,\"5,5\",IST\n", {{"Mumbai", 330, "IST"}}},
+      {"St. John's;-3,5;NST\n", {{"St. John's", -210, "NST"}}},
+      {"Mumbai,5,5,IST\n", {{"Mumbai", 300, "5"}}},
+      // A header, blank rows and rows of empty cells.
+      {"City,Offset,Label\nLondon,0,GMT\n", {{"London", 0, "GMT"}}},
+      {"\n,,\n\"\",\"\"\nCity,UTC offset\nLondon,0,GMT\n", {{"London", 0, "GMT"}}},
+      {"London,0,GMT\nCity,Offset,Label\n", {{"London", 0, "GMT"}, {"City", -23624, "Label"}}},
+      {"Nowhere,+5:30,X\n", {{"Nowhere", -31416, "X"}}},
+      {"London,0,GMT\n\n,,,\n  ,  \nParis,1,CET\n", {{"London", 0, "GMT"}, {"Paris", 60, "CET"}}},
+      {",1,GMT\nParis,1,CET\n", {{"Paris", 60, "CET"}}},
+      // Line ends, the byte order mark and a byte 0x1A.
+      {"London,0,GMT\r\nParis,1,CET\r\n", {{"London", 0, "GMT"}, {"Paris", 60, "CET"}}},
+      {"\xEF\xBB\xBF" "City,Hours,Label\r\nLondon,0,GMT\r\n", {{"London", 0, "GMT"}}},
+      {"\xEF\xBB\xBF" "London,0,GMT", {{"London", 0, "GMT"}}},
+      {"London,0,GMT\nParis,1,CET\x1a" "Rome,1,CET\n", {{"London", 0, "GMT"}, {"Paris", 60, "CET"}}},
+      {"Mac\rStyle,1,L\n", {{"Mac\rStyle", 60, "L"}}},
+      {"Oslo\0x,1,N\0y\n"s, {{"Oslo", 60, "N"}}},
+      // The same slots and hours as a tab-separated line.
+      {"A name longer than thirty-one bytes,14,LONGLABELS\n",
+       {{"A name longer than thirty-one b", 840, "LONGLABEL"}}},
+      {"Kathmandu,5.75,NPT\nX,UTC+2,Y\n", {{"Kathmandu", 300, "NPT"}, {"X", 26192, "Y"}}},
+      {"", {}},
+      {"\n\n", {}},
+  };
+  for (const CsvCase& test : cases) {
+    EXPECT_EQ(citiesOf(readList(test.list, kCsv)), test.cities) << test.list;
+  }
+}
+
+TEST(ReadCsvList, StopsAtTheTableFull) {
+  std::string list = "City,Hours,Label\n";
+  for (int city = 0; city < CityTable::kCapacity + 5; ++city) list += "C" + std::to_string(city) + ",1,L\n";
+  ListFindings findings;
+  const CityTable table = readList(list, findings, kCsv);
+  ASSERT_EQ(table.count, CityTable::kCapacity);
+  EXPECT_EQ(std::string(table.slots[CityTable::kCapacity - 1].cityName.data()), "C511");
+  EXPECT_EQ(warningLines("cities.csv", findings),
+            "cities.csv:1: note: the first row reads like a header (\"City\", \"Hours\", \"Label\") and is skipped\n"
+            "cities.csv:514: warning: the list has more than 512 cities; reading stopped here, and this line and all "
+            "after it are not read\n");
+}
+
+TEST(ReadCsvList, ConvertsTheCellsIntoTheCharacterSet) {
+  const CityTable table =
+      readList("\xEF\xBB\xBF" "Z\xC3\xBCrich,1,\"M\xC3\x9CNCHEN\"\n", ReadingOptions{.charset = Charset::kPalmLatin, .csv = true});
+  EXPECT_EQ(citiesOf(table), (std::vector<StoredCity>{{"Z\xFCrich", 60, "M\xDCNCHEN"}}));
+}
+
+TEST(ReadCsvList, GivesTheLineAndHoursAsWritten) {
+  CitySources sources;
+  readList("City;Hours\n\"New\nYork\";-5\n\nMumbai;5,5;IST\n", ReadingOptions{.sources = &sources, .csv = true});
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].line, 2u);
+  EXPECT_EQ(sources[0].hours, "-5");
+  EXPECT_EQ(sources[1].line, 5u);
+  EXPECT_EQ(sources[1].hours, "5,5");
+}
+
+struct WarningCase {
+  std::string list;
+  std::string warnings;
+};
+
+TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
+  const WarningCase cases[] = {
+      {"City,Offset,Label\nLondon,0,GMT\n",
+       "cities.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is skipped\n"},
+      {"\n\nName;Hours\n",
+       "cities.csv:3: note: the first row reads like a header (\"Name\", \"Hours\") and is skipped\n"},
+      {"\"New\nYork\",-5,EST\n\"Los\r\nAngeles\",-8,\"P\nS\nT\"\n",
+       "cities.csv:1: warning: the name \"New York\" held a line break inside its quotes, which was read as a space\n"
+       "cities.csv:3: warning: the name \"Los Angeles\" held a line break inside its quotes, which was read as a "
+       "space\n"
+       "cities.csv:3: warning: the label \"P S T\" held a line break inside its quotes, which was read as a space\n"},
+      {"London,0,GMT\n,1,CET\n",
+       "cities.csv:2: warning: the row's first cell is empty, so it holds no city; it is skipped\n"},
+      {"Nowhere,+5:30,X\nKathmandu,5.75,NPT\nFar,15,F\n",
+       "cities.csv:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for "
+       "UTC+5:30)\n"
+       "cities.csv:2: warning: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as "
+       "the list holds whole and half hours only\n"
+       "cities.csv:3: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n"},
+      {"A name longer than thirty-one bytes,1,LONGLABELS\n",
+       "cities.csv:1: warning: name is longer than 31 bytes; kept \"A name longer than thirty-one b\" and dropped "
+       "\"ytes\"\n"
+       "cities.csv:1: warning: label is longer than 9 bytes; kept \"LONGLABEL\" and dropped \"S\"\n"},
+      {"\"5 \";\" 5\";X\n",
+       "cities.csv:1: warning: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for "
+       "UTC+5)\n"},
+      {"Mac\rStyle,1,L\n",
+       "cities.csv:1: warning: the name \"Mac\\rStyle\" holds a carriage return: only a line feed ends a line, so "
+       "lines ended by carriage returns alone, as old Mac editors write them, run together\n"},
+      {"London,0,GMT\x1aRome,1,CET\n",
+       "cities.csv:1: warning: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read\n"},
+      {"#London,0,GMT\n",
+       "cities.csv:1: warning: the line starts with '#' but the list has no comments: it is read as the city "
+       "\"#London\"\n"},
+      {"London,0,GMT\nMumbai,5.5,IST\n\"Washington, D.C.\",-5,EST\nMumbai,\"5,5\",IST\n", ""},
+      {"London;0;GMT\nMumbai;5,5;IST\n\"Washington; D.C.\";-5;EST\n", ""},
+  };
+  for (const WarningCase& test : cases) {
+    ListFindings findings;
+    readList(test.list, findings, kCsv);
+    EXPECT_EQ(warningLines("cities.csv", findings), test.warnings) << test.list;
+  }
+}
+
+TEST(ReadCsvList, TabSeparatedListsAreReadAsEver) {
+  // Without the option, commas and quotes are ordinary characters.
+  EXPECT_EQ(citiesOf(readList("\"London\",0,GMT\nMumbai\t5.5\tIST\n")),
+            (std::vector<StoredCity>{{"\"London\",0,GMT", 0, ""}, {"Mumbai", 330, "IST"}}));
+}
+
+TEST(CsvScanner, HoldsNoMoreOfACellThanASlotCouldNeed) {
+  const std::string list = "\"" + std::string(5000, 'x') + "\n,1,L\n";
+  ListFindings findings;
+  const CityTable table = readList(list, findings, kCsv);
+  ASSERT_EQ(table.count, 1);
+  EXPECT_EQ(std::string(table.slots[0].cityName.data()), std::string(31, 'x'));
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].kind, ListFinding::Kind::kCsvLineBreak);
+  EXPECT_EQ(findings[0].read.size(), CsvScanner::kMaxCellBytes);
+}
+
+}  // namespace
+}  // namespace zelvorn
