@@ -111,6 +111,8 @@ bool CsvScanner::next(CsvRow& row) {
   std::size_t quotedLength = 0;
   bool laterCellText = false;
   const auto put = [&](int byte) {
+    // A tab inside a cell would part the fields of the list's line.
+    if (byte == '\t') byte = ' ';
     if (text == nullptr) {
       laterCellText = laterCellText || byte != ' ';
     } else if (text->size() < kMaxCellBytes) {

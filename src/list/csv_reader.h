@@ -26,8 +26,9 @@ namespace zelvorn {
 // Cells are positional: two separators in a row hold an empty cell between
 // them. Spaces around a cell are dropped. A cell that starts with a quote
 // runs to the quote that closes it, and holds separators, line breaks and,
-// written twice, quotes; a line break inside quotes becomes one space. Any
-// other carriage return is an ordinary byte. Cells after the third are
+// written twice, quotes; a line break inside quotes becomes one space, and
+// so does a tab inside a cell, which a name or label of a tab-separated
+// list cannot hold either. Any other carriage return is an ordinary byte. Cells after the third are
 // ignored, and the bytes of a cell past the 1,023rd are dropped, so that
 // a quote never closed cannot make the reader hold the whole file.
 //

@@ -9,6 +9,11 @@
 // labels must stay within their slots, be whole characters of the set
 // (never end in half of a double-byte one), and list back to text that
 // converts to the same database.
+//
+// An input that starts with the byte kCsvFlag is read as comma-separated
+// values from the byte after it; the listing is a tab-separated list all the
+// same. Any other input is a tab-separated list whole, so that the seeds are
+// lists the program and the page read too.
 
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +32,9 @@
 namespace {
 
 using zelvorn::fuzzing::require;
+
+// A byte no text starts with.
+constexpr std::uint8_t kCsvFlag = 0x01;
 
 std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
   require(offset + size <= bytes.size(), "a field runs past the end of the file");
@@ -104,13 +112,16 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const zelvorn::CityTable table = zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size));
+  const bool csv = size > 0 && data[0] == kCsvFlag;
+  if (csv) ++data, --size;
+  const std::string list(reinterpret_cast<const char*>(data), size);
+  const zelvorn::ReadingOptions bytes{.csv = csv};
+  const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, nullptr, &bytes);
   const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
   checkDatabase(table, database);
 
   zelvorn::ListFindings findings;
-  const zelvorn::CityTable inspected =
-      zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size), findings);
+  const zelvorn::CityTable inspected = zelvorn::fuzzing::readList(list, &findings, &bytes);
   require(zelvorn::buildDatabase(inspected, "Cities") == database, "looking for warnings changes no byte");
   checkFindings(findings, data, size);
 
@@ -125,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {
     zelvorn::ListFindings converted;
-    const zelvorn::CityTable table =
-        zelvorn::fuzzing::readList(std::string(reinterpret_cast<const char*>(data), size), converted, charset);
+    const zelvorn::ReadingOptions options{.charset = charset, .csv = csv};
+    const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, &converted, &options);
     const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
     checkDatabase(table, database);
     checkFindings(converted, data, size);

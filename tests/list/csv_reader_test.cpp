@@ -95,6 +95,7 @@ TEST(ReadCsvList, StoresTheCitiesOfEachRow) {
       {"\xEF\xBB\xBF" "London,0,GMT", {{"London", 0, "GMT"}}},
       {"London,0,GMT\nParis,1,CET\x1a" "Rome,1,CET\n", {{"London", 0, "GMT"}, {"Paris", 60, "CET"}}},
       {"Mac\rStyle,1,L\n", {{"Mac\rStyle", 60, "L"}}},
+      {"London,0,GMT\nA\tB,1,\"C\tD\"\n", {{"London", 0, "GMT"}, {"A B", 60, "C D"}}},
       {"Oslo\0x,1,N\0y\n"s, {{"Oslo", 60, "N"}}},
       // The same slots and hours as a tab-separated line.
       {"A name longer than thirty-one bytes,14,LONGLABELS\n",
