@@ -204,5 +204,29 @@ TEST(CsvScanner, HoldsNoMoreOfACellThanASlotCouldNeed) {
   EXPECT_EQ(findings[0].read.size(), CsvScanner::kMaxCellBytes);
 }
 
+// Saved by LibreOffice Calc from the .fods beside each, in English with
+// commas and in German with semicolons and decimal commas:
+//   soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' spreadsheet_comma.fods
+//   soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1' spreadsheet_semicolon.fods
+TEST(ReadCsvList, ReadsWhatASpreadsheetSaves) {
+  const std::vector<StoredCity> cities = {
+      {"London", 0, "GMT"},         {"Mumbai", 330, "IST"},          {"Washington, D.C.", -300, "EST"},
+      {"St. John's", -210, "NST"},  {"The \"Big\" Apple", -300, "E; T"}, {"Rio de Janeiro", -180, "BRT"},
+      {"Reykjavik", 0, "GMT"},
+  };
+  for (const std::string fixture : {"spreadsheet_comma.csv", "spreadsheet_semicolon.csv"}) {
+    const std::string list =
+        testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/tests/list/fixtures/" + fixture);
+    ListFindings findings;
+    EXPECT_EQ(citiesOf(readList(list, findings, kCsv)), cities) << fixture;
+    EXPECT_EQ(warningLines("cities.csv", findings),
+              "cities.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is "
+              "skipped\n"
+              "cities.csv:7: warning: the name \"Rio de Janeiro\" held a line break inside its quotes, which was "
+              "read as a space\n")
+        << fixture;
+  }
+}
+
 }  // namespace
 }  // namespace zelvorn
