@@ -60,6 +60,10 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // of the list is dropped. The findings then say which characters were
 // replaced and where the bytes were no UTF-8.
 //
+// With `csv` in `options`, the list is comma-separated values as
+// spreadsheets save them instead (see csv_reader.h), and its rows are read
+// as lines of three fields would be.
+//
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list
 // writes them, for showing the list as it was read (the page). Without them
