@@ -215,24 +215,6 @@ TEST(ReadCsvList, CountsTheFindingsNotShown) {
                                                               "5 more rows have an empty first cell and are skipped"}));
 }
 
-TEST(ReadCsvList, TheWarningForTheFindingsNotShown) {
-  using Kind = ListFinding::Kind;
-  const struct {
-    Kind kind;
-    std::size_t count;
-    std::string text;
-  } cases[] = {
-      {Kind::kCsvHeader, 1, "1 more first row reads like a header"},
-      {Kind::kCsvLineBreak, 1, "1 more field held a line break inside its quotes"},
-      {Kind::kCsvLineBreak, 1'234, "1,234 more fields held a line break inside their quotes"},
-      {Kind::kCsvNoName, 1, "1 more row has an empty first cell and is skipped"},
-      {Kind::kCsvNoName, 2, "2 more rows have an empty first cell and are skipped"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(moreWarningText(c.kind, c.count), c.text) << c.count;
-  }
-}
-
 TEST(ReadCsvList, OnlyTheHeaderIsANote) {
   for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
     EXPECT_EQ(isNote(static_cast<ListFinding::Kind>(kind)), kind == static_cast<std::size_t>(ListFinding::Kind::kCsvHeader))

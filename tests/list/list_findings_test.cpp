@@ -335,6 +335,11 @@ TEST(ListFindings, TheWarningForTheFindingsNotShown) {
       {Kind::kLongLine, 12'345'678'901, "12,345,678,901 more lines are longer than 1023 characters"},
       {Kind::kCharacterReplaced, 2, "2 more characters are ones the character set lacks"},
       {Kind::kNotUtf8, 1'000'000, "1,000,000 more byte sequences are not UTF-8"},
+      {Kind::kCsvHeader, 1, "1 more first row reads like a header"},
+      {Kind::kCsvLineBreak, 1, "1 more field held a line break inside its quotes"},
+      {Kind::kCsvLineBreak, 1'234, "1,234 more fields held a line break inside their quotes"},
+      {Kind::kCsvNoName, 1, "1 more row has an empty first cell and is skipped"},
+      {Kind::kCsvNoName, 2, "2 more rows have an empty first cell and are skipped"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(moreWarningText(c.kind, c.count), c.text) << c.count;
