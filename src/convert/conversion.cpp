@@ -8,7 +8,9 @@ Conversion convertList(std::FILE* list, CityTable& table, const ConversionOption
   Conversion conversion;
   conversion.error = readCityList(
       list, table, conversion.findings,
-      ReadingOptions{.charset = options.charset, .sources = options.keepsSources ? &conversion.sources : nullptr});
+      ReadingOptions{.charset = options.charset,
+                     .sources = options.keepsSources ? &conversion.sources : nullptr,
+                     .csv = options.csv});
   // The reader's block is freed by now, so the database is built in the
   // pages it used.
   if (!conversion.error && options.buildsDatabase) conversion.database = buildDatabase(table, kCityDatabaseName);

@@ -21,6 +21,8 @@ namespace zelvorn {
 struct ConversionOptions {
   // The character set of the database's text (see readCityList).
   Charset charset = Charset::kBytes;
+  // Whether the list is comma-separated values (see readCityList).
+  bool csv = false;
   // Whether to build the database; --check builds none.
   bool buildsDatabase = true;
   // Whether to give each city's line and hours as the list writes them,

@@ -76,6 +76,8 @@ struct ReadingOptions {
   Charset charset = Charset::kBytes;
   // Where to give each stored city's line and hours, or null.
   CitySources* sources = nullptr;
+  // Read the list as comma-separated values, as spreadsheets save them.
+  bool csv = false;
 };
 
 std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
