@@ -10,6 +10,20 @@
 namespace zelvorn {
 namespace {
 
+// The options of the command line "Zelvorn <arguments>".
+Options parsed(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv = {"Zelvorn"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+// The arguments as a failure shows them.
+std::string shownArguments(const std::vector<const char*>& arguments) {
+  std::string shown;
+  for (const char* argument : arguments) shown += std::string(" ") + argument;
+  return shown;
+}
+
 TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
   using Command = Options::Command;
   const struct {
@@ -61,11 +75,8 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
       {{"x", "--csv", "--check"}, Command::kCheck, "x", false, Charset::kBytes, {}, true},
   };
   for (const auto& c : cases) {
-    std::vector<const char*> argv = {"Zelvorn"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::string shown;
-    for (const char* argument : c.arguments) shown += std::string(" ") + argument;
-    const Options options = parseOptions(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = shownArguments(c.arguments);
+    const Options options = parsed(c.arguments);
     EXPECT_EQ(options.command, c.command) << shown;
     EXPECT_EQ(options.baseName, c.command == Command::kList ? "" : c.file) << shown;
     EXPECT_EQ(options.databaseName, c.command == Command::kList ? c.file : "") << shown;
@@ -105,11 +116,8 @@ TEST(ParseOptions, WrongOptionsAreRefusedWithWhatIsWrong) {
       {{"--list", "--check"}, Outcome::kListWithCheck, ""},
   };
   for (const auto& c : cases) {
-    std::vector<const char*> argv = {"Zelvorn"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::string shown;
-    for (const char* argument : c.arguments) shown += std::string(" ") + argument;
-    const Options options = parseOptions(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = shownArguments(c.arguments);
+    const Options options = parsed(c.arguments);
     EXPECT_EQ(options.command, Options::Command::kUsage) << shown;
     EXPECT_EQ(options.refusal, c.refusal) << shown;
     EXPECT_EQ(options.refusedWord, c.word) << shown;
