@@ -8,19 +8,19 @@
 namespace zelvorn {
 namespace {
 
-NamedFile open(const std::string& name) {
-  NamedFile opened{.file = File(openForReading(name)), .name = name};
-  if (!opened.file) opened.error = errno;
-  return opened;
+NamedFile openNamed(const std::string& name) {
+  File file(openForReading(name));
+  const int error = file ? 0 : errno;
+  return NamedFile{.file = std::move(file), .name = name, .error = error};
 }
 
 // Opens `name`, or `fallback` where no file is called `name`. A fallback
 // that is not found either leaves the failure as `name`'s, while one that
 // exists but cannot be opened is the file meant, and its failure is told.
 NamedFile openEither(const std::string& name, const std::string& fallback) {
-  NamedFile first = open(name);
+  NamedFile first = openNamed(name);
   if (first.file || first.error != ENOENT) return first;
-  NamedFile second = open(fallback);
+  NamedFile second = openNamed(fallback);
   if (second.file || second.error != ENOENT) return second;
   return first;
 }
@@ -38,11 +38,11 @@ NamedList openList(const std::string& baseName) {
                      .databaseName = (named ? stem : baseName) + ".pdb",
                      .csv = named && ending == ".csv"};
   }
-  return NamedList{.list = open(baseName + ".txt"), .databaseName = baseName + ".pdb"};
+  return NamedList{.list = openNamed(baseName + ".txt"), .databaseName = baseName + ".pdb"};
 }
 
 NamedFile openDatabase(const std::string& name) {
-  if (name.ends_with(".pdb")) return open(name);
+  if (name.ends_with(".pdb")) return openNamed(name);
   return openEither(name, name + ".pdb");
 }
 
