@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/named_files.h"
 #include "cli/printing.h"
 #include "convert/listing.h"
 #include "system/block_reader.h"
@@ -40,10 +41,10 @@ std::optional<Error> readUpTo(BlockReader& blocks, std::size_t limit, std::vecto
 }  // namespace
 
 int listCommand(const Options& options) {
-  const std::string& databaseName = options.databaseName;
-  const File file(openForReading(databaseName));
-  if (!file) return finish(Error{.kind = Error::Kind::kOpen, .number = errno}, databaseName);
-  BlockReader blocks(file.get());
+  const NamedFile file = openDatabase(options.databaseName);
+  const std::string& databaseName = file.name;
+  if (!file.file) return finish(Error{.kind = Error::Kind::kOpen, .number = file.error}, databaseName);
+  BlockReader blocks(file.file.get());
   std::vector<std::uint8_t> bytes;
   std::span<const std::uint8_t> database;
   if (const std::optional<Error> error = readUpTo(blocks, kMaxDatabaseSize, bytes, database)) {

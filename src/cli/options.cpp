@@ -2,48 +2,80 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace zelvorn {
+namespace {
+
+Options refused(Options options, Outcome refusal, std::string_view word = {}) {
+  options.command = Options::Command::kUsage;
+  options.refusal = refusal;
+  options.refusedWord = word;
+  return options;
+}
+
+}  // namespace
 
 Options parseOptions(int argc, const char* const* argv) {
   Options options;
   Options::Command command = Options::Command::kConvert;
+  std::optional<std::string> operand;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (word == "--help" || word == "--version") {
-      options.command = word == "--help" ? Options::Command::kHelp : Options::Command::kVersion;
+    const bool isOption = !optionsEnded && word.size() > 1 && word.front() == '-';
+    if (!isOption) {
+      if (operand) {
+        options.extraArguments.emplace_back(word);
+      } else {
+        operand.emplace(word);
+      }
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (word == "--help" || word == "-h" || word == "--version") {
+      options.command = word == "--version" ? Options::Command::kVersion : Options::Command::kHelp;
       return options;
     }
     if (word == "-q" || word == "--quiet") {
       options.quiet = true;
       continue;
     }
+    if (word == "--csv") {
+      options.csv = true;
+      continue;
+    }
     if (word == "--charset" || word.starts_with("--charset=")) {
       std::string_view name;
       if (word == "--charset") {
-        if (++i == argc) return options;
+        if (++i == argc) return refused(std::move(options), Outcome::kMissingCharset);
         name = argv[i];
       } else {
         name = word.substr(std::string_view("--charset=").size());
+        if (name.empty()) return refused(std::move(options), Outcome::kMissingCharset);
       }
       const std::optional<Charset> charset = charsetNamed(name);
-      if (!charset) return options;
+      if (!charset) return refused(std::move(options), Outcome::kUnknownCharset, name);
       options.charset = *charset;
       continue;
     }
     if (word == "--list" || word == "--check") {
-      // One run does one of them.
-      if (command != Options::Command::kConvert) return options;
-      command = word == "--list" ? Options::Command::kList : Options::Command::kCheck;
+      const Options::Command asked = word == "--list" ? Options::Command::kList : Options::Command::kCheck;
+      // One run does one of them; saying the same twice is no conflict.
+      if (command != Options::Command::kConvert && command != asked) {
+        return refused(std::move(options), Outcome::kListWithCheck);
+      }
+      command = asked;
       continue;
     }
-    if (word == "--") {
-      if (++i == argc) return options;
-    }
-    options.command = command;
-    (command == Options::Command::kList ? options.databaseName : options.baseName) = argv[i];
-    return options;
+    return refused(std::move(options), Outcome::kUnknownOption, word);
   }
+  if (!operand) return options;
+  options.command = command;
+  (command == Options::Command::kList ? options.databaseName : options.baseName) = std::move(*operand);
   return options;
 }
 

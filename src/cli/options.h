@@ -2,8 +2,10 @@
 #define ZELVORN_CLI_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include "charset/charset.h"
+#include "words/messages.h"
 
 namespace zelvorn {
 
@@ -12,27 +14,37 @@ struct Options {
   enum class Command { kUsage, kHelp, kVersion, kConvert, kCheck, kList };
 
   Command command = Command::kUsage;
-  // The base name to convert or check (kConvert, kCheck), used as given:
-  // the list is <baseName>.txt and the database <baseName>.pdb.
+  // With kUsage, why the command line was refused: Outcome::kUsage where it
+  // gave no base name, or the option that was wrong; and the word that
+  // message names, the unknown option or character set.
+  Outcome refusal = Outcome::kUsage;
+  std::string refusedWord;
+  // The base name to convert or check (kConvert, kCheck), as given: the
+  // commands find the list and name the database from it.
   std::string baseName;
-  // The database to list (kList).
+  // The database to list (kList), as given.
   std::string databaseName;
-  // No warnings about the list; errors are still printed.
+  // The arguments after the base name (or the database), which are ignored.
+  std::vector<std::string> extraArguments;
+  // No warnings; errors are still printed.
   bool quiet = false;
+  // Read the list as comma-separated values (--csv).
+  bool csv = false;
   // The character set of the database's text (--charset): the list, and
   // what --list prints, are then UTF-8.
   Charset charset = Charset::kBytes;
 };
 
-// Options stand before the base name, and only the exact option words are
-// options: the first other argument is the base name (or, with --list, the
-// database), so that lists named like "-x" keep working, and "--" ends the
-// options, so that the argument after it is the base name whatever it is.
-// Arguments after the base name are ignored. --help and --version take
-// effect where they stand. "--charset <name>" and "--charset=<name>" choose
-// the character set by its name (see charsetNamed). Without a base name,
-// with both --list and --check, or with a missing or unknown character set,
-// the command is kUsage.
+// Options may stand before and after the base name, as GNU programs take
+// them, and only the exact option words are options. "--" ends the options,
+// so that every argument after it is an operand, also one that starts with
+// '-'; a lone "-" is an operand too. The first operand is the base name (or,
+// with --list, the database), and the others are kept as extra arguments.
+// "--charset <name>" and "--charset=<name>" choose the character set by its
+// name (see charsetNamed). --help (-h), --version and a wrong option take
+// effect where they stand, so that the first of them decides the run. A
+// wrong option (one unknown, a missing or unknown character set, --list
+// with --check) or no base name gives kUsage.
 Options parseOptions(int argc, const char* const* argv);
 
 }  // namespace zelvorn

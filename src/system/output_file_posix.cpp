@@ -129,13 +129,17 @@ extern "C" void removeTemporaryAndDie(int signal) {
 }
 
 // The signals that can be held back: all caught ones but the faults.
-sigset_t heldSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : caughtSignalList()) {
-    if (!isFault(signal)) sigaddset(&set, signal);
-  }
-  return set;
+// Made once: a run holds them back a few times.
+const sigset_t& heldSignals() {
+  static const sigset_t held = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : caughtSignalList()) {
+      if (!isFault(signal)) sigaddset(&set, signal);
+    }
+    return set;
+  }();
+  return held;
 }
 
 // Holds back the caught signals while a step that must not be cut in two
@@ -144,8 +148,7 @@ sigset_t heldSignals() {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    const sigset_t set = heldSignals();
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &heldSignals(), &previous_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;

@@ -54,7 +54,6 @@
 #include "convert/conversion.h"
 #include "convert/listing.h"
 #include "pdb/database_reader.h"
-#include "system/file_system.h"
 #include "words/messages.h"
 #include "words/warnings.h"
 
@@ -160,12 +159,16 @@ class Report {
   std::optional<std::size_t> moreWarnings_;
 };
 
+// A stream over the page's bytes, closed when it goes. The page has no files
+// of the system's: the bytes are already in memory.
+using ByteStream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
 // Opens `bytes` as the stream the reader takes. An empty file still gets a
 // stream, over a byte it never reads.
-File openBytes(const std::uint8_t* bytes, std::size_t size) {
+ByteStream openBytes(const std::uint8_t* bytes, std::size_t size) {
   static unsigned char nothing = 0;
   void* start = size == 0 || bytes == nullptr ? &nothing : const_cast<std::uint8_t*>(bytes);
-  return File(fmemopen(start, size, "r"));
+  return ByteStream(fmemopen(start, size, "r"), &std::fclose);
 }
 
 // The rows of a conversion into `cities`: the cities' rows in the table's
@@ -215,7 +218,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     return result.finish(false, 0);
   }
 
-  const File list = openBytes(bytes, size);
+  const ByteStream list = openBytes(bytes, size);
   if (!list) {
     result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
     return result.finish(false, 0);

@@ -15,12 +15,18 @@ const char kUsage[] =
 
 const char kHelp[] =
     "\n"
-    "Options, before the base name:\n"
-    "  --help               show this help and exit\n"
+    "A list line is a city's name, a tab, its offset from UTC in hours, a tab\n"
+    "and its label. A list named <base-name>.csv, or any with --csv, is read as\n"
+    "comma-separated values; the base name may be given with its .txt, .csv or\n"
+    ".tsv. The README and 'man Zelvorn' say more.\n"
+    "\n"
+    "Options, before or after the base name:\n"
+    "  -h, --help           show this help and exit\n"
     "  --version            show the version and exit\n"
     "  --list <database>    print the cities of a database as list lines\n"
     "  --check <base-name>  print the warnings about <base-name>.txt; write nothing\n"
     "  -q, --quiet          print no warnings\n"
+    "  --csv                read the list as comma-separated values\n"
     "  --charset <name>, --charset=<name>\n"
     "                       the handheld's character set, for converting, --check\n"
     "                       and --list: palm-latin (English and Western European\n"
@@ -44,6 +50,9 @@ const char kVersion[] = "Zelvorn " ZELVORN_VERSION "\n";
 
 namespace {
 
+// The names --charset takes, as the messages about it list them.
+constexpr char kCharsetNames[] = "(palm-latin, shift-jis or bytes)";
+
 struct Ending {
   int status;
   std::string message;
@@ -58,6 +67,14 @@ Ending endingOf(Outcome outcome, std::string_view fileName, std::string_view det
       return {0, {}};
     case Outcome::kUsage:
       return {2, kUsage};
+    case Outcome::kUnknownOption:
+      return {2, "Error: unknown option '" + name() + "'!\n" + kUsage};
+    case Outcome::kUnknownCharset:
+      return {2, "Error: unknown character set '" + name() + "' " + kCharsetNames + "!\n" + kUsage};
+    case Outcome::kMissingCharset:
+      return {2, std::string("Error: --charset needs the name of a character set ") + kCharsetNames + "!\n" + kUsage};
+    case Outcome::kListWithCheck:
+      return {2, std::string("Error: --list and --check do not go together!\n") + kUsage};
     case Outcome::kOpenFailed:
       return {1, "Error: unable to open " + name() + "!\n"};
     case Outcome::kReadFailed:
@@ -136,6 +153,10 @@ std::string detailOf(const Error& error) {
 
 std::string errorText(const Error& error, std::string_view fileName) {
   return messageText(outcomeOf(error), fileName, detailOf(error));
+}
+
+std::string extraArgumentWarning(std::string_view argument) {
+  return "Zelvorn: warning: extra argument '" + quotedName(argument) + "' ignored\n";
 }
 
 std::string unknownCharsetText(std::string_view name) {

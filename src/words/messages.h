@@ -22,7 +22,14 @@ extern const char kVersion[];
 // together in messages.cpp.
 enum class Outcome {
   kDone,
+  // No base name was given: the usage text alone.
   kUsage,
+  // A command line refused for a wrong option: a line that names what is
+  // wrong, and the usage text after it.
+  kUnknownOption,
+  kUnknownCharset,
+  kMissingCharset,
+  kListWithCheck,
   kOpenFailed,
   kReadFailed,
   kCreateFailed,
@@ -36,8 +43,9 @@ enum class Outcome {
 int exitStatus(Outcome outcome);
 
 // The message of `outcome`, line feed included, naming `fileName` (as
-// quotedName shows it) and, where the message has a place for one, `detail`;
-// empty for an outcome without one. kUsage's is the usage text.
+// quotedName shows it; for a refused command line, the word it refuses)
+// and, where the message has a place for one, `detail`; empty for an
+// outcome without one. kUsage's is the usage text.
 std::string messageText(Outcome outcome, std::string_view fileName = {}, std::string_view detail = {});
 
 // The outcome of a run that `error` ended. A failed write is taken as a
@@ -55,6 +63,11 @@ std::string detailOf(const Error& error);
 // The message of `error`, which befell the file `fileName`: "Error: unable
 // to create cities.pdb (Permission denied)!".
 std::string errorText(const Error& error, std::string_view fileName);
+
+// The warning about an argument after the base name, which the program
+// ignores: "Zelvorn: warning: extra argument 'foo' ignored", line feed
+// included.
+std::string extraArgumentWarning(std::string_view argument);
 
 // The page's refusal of a character set it was given by a name that no set
 // has; the program gives the usage text instead.

@@ -27,7 +27,7 @@ using ConvertTest = testing::ProgramTest;
 
 TEST_F(ConvertTest, ConvertsAListSilently) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
-  const RunResult result = run("x extra arguments");
+  const RunResult result = run("x");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");

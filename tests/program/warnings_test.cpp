@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -276,7 +277,10 @@ TEST_F(WarningsTest, AListOfNulBytesConvertsInBoundedMemory) {
   expected += "zero.txt: warning: 204,981 more lines end early at a NUL byte\n";
   EXPECT_EQ(zero.result.err, expected);
   EXPECT_EQ(readBytes(dir_ / "zero.pdb"), readBytes(dir_ / "empty.pdb")) << "no city";
-  EXPECT_LT(zero.peakKilobytes, kPeakKilobytes) << "the run on an empty list peaked at " << empty.peakKilobytes;
+  // A build with sanitizers needs about 16 MB to start at all; there the
+  // bound is on what the list adds to the run on an empty one.
+  const long bound = std::max<long>(kPeakKilobytes, empty.peakKilobytes + kPeakKilobytes / 2);
+  EXPECT_LT(zero.peakKilobytes, bound) << "the run on an empty list peaked at " << empty.peakKilobytes;
 }
 
 }  // namespace

@@ -76,6 +76,33 @@ TEST(Messages, EveryMessageQuotesTheNameItShows) {
             "all after it are not read\n");
 }
 
+// A refused command line names the word at fault, quoted as names are, and
+// then gives the usage text; each has exit status 2.
+TEST(Messages, RefusedCommandLinesNameWhatIsWrong) {
+  const std::string usage = kUsage;
+  const struct {
+    Outcome outcome;
+    std::string word;
+    std::string text;
+  } cases[] = {
+      {Outcome::kUsage, "", usage},
+      {Outcome::kUnknownOption, "--verbose", "Error: unknown option '--verbose'!\n" + usage},
+      {Outcome::kUnknownOption, "-\x1B[2J", "Error: unknown option '\"-\\x1B[2J\"'!\n" + usage},
+      {Outcome::kUnknownCharset, "latin1",
+       "Error: unknown character set 'latin1' (palm-latin, shift-jis or bytes)!\n" + usage},
+      {Outcome::kMissingCharset, "",
+       "Error: --charset needs the name of a character set (palm-latin, shift-jis or bytes)!\n" + usage},
+      {Outcome::kListWithCheck, "", "Error: --list and --check do not go together!\n" + usage},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(messageText(c.outcome, c.word), c.text) << c.word;
+    EXPECT_EQ(exitStatus(c.outcome), 2) << c.word;
+  }
+
+  EXPECT_EQ(extraArgumentWarning("foo"), "Zelvorn: warning: extra argument 'foo' ignored\n");
+  EXPECT_EQ(extraArgumentWarning("a\nb"), "Zelvorn: warning: extra argument '\"a\\nb\"' ignored\n");
+}
+
 // The reasons for the system's failures, in the words the program gives on
 // Linux, whichever C library wrote them: Windows' word some otherwise.
 TEST(Messages, GiveEachReasonInTheWordsOfLinux) {

@@ -1,0 +1,49 @@
+#include "cli/named_files.h"
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+namespace zelvorn {
+namespace {
+
+NamedFile openNamed(const std::string& name) {
+  File file(openForReading(name));
+  const int error = file ? 0 : errno;
+  return NamedFile{.file = std::move(file), .name = name, .error = error};
+}
+
+// Opens `name`, or `fallback` where no file is called `name`. A fallback
+// that is not found either leaves the failure as `name`'s, while one that
+// exists but cannot be opened is the file meant, and its failure is told.
+NamedFile openEither(const std::string& name, const std::string& fallback) {
+  NamedFile first = openNamed(name);
+  if (first.file || first.error != ENOENT) return first;
+  NamedFile second = openNamed(fallback);
+  if (second.file || second.error != ENOENT) return second;
+  return first;
+}
+
+}  // namespace
+
+NamedList openList(const std::string& baseName) {
+  static constexpr std::array<std::string_view, 3> kListEndings = {".txt", ".csv", ".tsv"};
+  for (const std::string_view ending : kListEndings) {
+    if (!baseName.ends_with(ending)) continue;
+    const std::string stem = baseName.substr(0, baseName.size() - ending.size());
+    NamedFile list = openEither(baseName + ".txt", baseName);
+    const bool named = list.name == baseName;
+    return NamedList{.list = std::move(list),
+                     .databaseName = (named ? stem : baseName) + ".pdb",
+                     .csv = named && ending == ".csv"};
+  }
+  return NamedList{.list = openNamed(baseName + ".txt"), .databaseName = baseName + ".pdb"};
+}
+
+NamedFile openDatabase(const std::string& name) {
+  if (name.ends_with(".pdb")) return openNamed(name);
+  return openEither(name, name + ".pdb");
+}
+
+}  // namespace zelvorn
