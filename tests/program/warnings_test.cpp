@@ -283,5 +283,22 @@ TEST_F(WarningsTest, AListOfNulBytesConvertsInBoundedMemory) {
   EXPECT_LT(zero.peakKilobytes, bound) << "the run on an empty list peaked at " << empty.peakKilobytes;
 }
 
+TEST_F(WarningsTest, ASpreadsheetsListConvertsToTheSameDatabaseWithANote) {
+  fs::copy_file(std::string(ZELVORN_SOURCE_DIR) + "/tests/list/fixtures/spreadsheet_semicolon.csv",
+                dir_ / "cities.csv");
+  writeFile(dir_ / "tabs.txt",
+            "London\t0\tGMT\nMumbai\t5.5\tIST\nWashington, D.C.\t-5\tEST\nSt. John's\t-3.5\tNST\n"
+            "The \"Big\" Apple\t-5\tE; T\nRio de Janeiro\t-3\tBRT\nReykjavik\t0\tGMT\n");
+  const std::string said =
+      "cities.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is skipped\n"
+      "cities.csv:7: warning: the name \"Rio de Janeiro\" held a line break inside its quotes, which was read as a "
+      "space\n";
+  expectRun("tabs", 0, "", "");
+  expectRun("cities.csv", 0, "", said);
+  EXPECT_EQ(readBytes(dir_ / "cities.pdb"), readBytes(dir_ / "tabs.pdb"));
+  expectRun("-q cities.csv", 0, "", "");
+  expectRun("--check cities.csv", 5, "", said);
+}
+
 }  // namespace
 }  // namespace zelvorn
