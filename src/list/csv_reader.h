@@ -45,7 +45,7 @@ struct CsvRow {
   std::array<std::string, kKeptCells> cells;
   // How many cells the row has, up to kKeptCells.
   std::size_t cellCount = 0;
-  // Whether any cell, also one after the third, holds more than spaces.
+  // Whether a kept cell is not empty, or a later one holds more than spaces.
   bool holdsText = false;
   // Whether a line break inside quotes became a space in each kept cell.
   std::array<bool, kKeptCells> lineBreak{};
