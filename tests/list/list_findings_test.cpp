@@ -127,7 +127,12 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
         "alone, as old Mac editors write them, run together"}},
       // Bytes that end a line or the list early.
       {"Oslo\t1\0\tLBL\nRome\t1\n"s, {"1: a NUL byte ends the line early; the 4 bytes after it are ignored"}},
-      {"\n\0City\t1\n"s, {"2: a NUL byte ends the line early; the 6 bytes after it are ignored"}},
+      {"\n\0City\t1\n"s,
+       {"2: a NUL byte ends the line early; the 6 bytes after it are ignored",
+        "0: the list holds no city, so the database has no records"}},
+      // A list without any city, empty or of blank lines alone.
+      {"", {"0: the list holds no city, so the database has no records"}},
+      {"\n\n\t\t\n\r\n", {"0: the list holds no city, so the database has no records"}},
       {"Oslo\t1\n\x1a"
        "Rome\t2\n",
        {"2: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
@@ -166,8 +171,6 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
 
 TEST(ListFindings, LinesThatGiveNoWarning) {
   for (const std::string& list : std::initializer_list<std::string>{
-           "",
-           "\n\n\t\t\n\r\n",
            "Springfield\t-3.5\tX1\n",
            "A\t5.50\nB\t5.0\nC\t.5\nD\t-0.5\nE\t5.\nF\t+14\nG\t-12\nH\t0\nI\t-0\nJ\t05\n",
            "Name only\nRoute 66\nArea 51\nHighway 1 North\t1\n",

@@ -273,6 +273,7 @@ TEST_F(WarningsTest, AListOfNulBytesConvertsInBoundedMemory) {
                          "zero.txt:1: warning: the line is longer than 1023 characters; it is read in pieces of 1023, "
                          "each as a line of its own\n";
   for (int i = 1; i < 20; ++i) expected += nul;
+  expected += "zero.txt: warning: the list holds no city, so the database has no records\n";
   expected += "zero.txt: warning: 204,981 more lines end early at a NUL byte\n";
   EXPECT_EQ(zero.result.err, expected);
   EXPECT_EQ(readBytes(dir_ / "zero.pdb"), readBytes(dir_ / "empty.pdb")) << "no city";
