@@ -188,6 +188,61 @@ TEST(ListFindings, LinesThatGiveNoWarning) {
   }
 }
 
+// What lists saved by spreadsheets and Windows editors hold: lines of
+// comma-separated values, quoted cells, a header row, spaces at the edges of
+// a field, and no city at all.
+TEST(ListFindings, WhatSpreadsheetsLeaveInAList) {
+  const std::string csv = "reads like comma-separated values, so all of ";
+  const std::string csvEnd = " is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv";
+  const std::string shown = ", which the handheld shows as part of it (spaces belong to the fields)";
+  const std::string quotes = " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored "
+                             "as part of it";
+  const struct {
+    std::string list;
+    Warnings warnings;
+  } cases[] = {
+      {"London,0,GMT\n", {"1: the line has no tab but " + csv + "\"London,0,GMT\"" + csvEnd}},
+      {"Oslo\t1\nParis;1;CET\r\n", {"2: the line has no tab but " + csv + "\"Paris;1;CET\"" + csvEnd}},
+      {"\"Mumbai, India\",5.5,IST\n", {"1: the line has no tab but " + csv + "\"\\\"Mumbai, India\\\",5.5,IST\"" + csvEnd}},
+      {"\"London\"\t0\t\"GMT\"\n",
+       {"1: the name \"\\\"London\\\"\"" + quotes, "1: the label \"\\\"GMT\\\"\"" + quotes}},
+      {"\"\"\t1\n", {"1: the name \"\\\"\\\"\"" + quotes}},
+      {" London\t0\tGMT \n",
+       {"1: the name \" London\" starts with a space" + shown, "1: the label \"GMT \" ends with a space" + shown}},
+      {"Oslo\t1\nRome  \t1\t  ROM  \n",
+       {"2: the name \"Rome  \" ends with 2 spaces" + shown,
+        "2: the label \"  ROM  \" starts with 2 spaces and ends with 2 spaces" + shown}},
+      {"A\t1\t \n", {"1: the label \" \" is all spaces" + shown}},
+      {"City\tOffset\tLabel\nLondon\t0\tGMT\n",
+       {"1: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads like a header row "
+        "of column names, but a list has none: it was stored as a city)"}},
+      {"\n\nName\tUTC offset\tZone\n",
+       {"3: hours \"UTC offset\" is not a number of hours; stored as 15800 minutes (the line reads like a header row "
+        "of column names, but a list has none: it was stored as a city)"}},
+      // Only the first line is taken for a header row, and only hours that
+      // are a word; hours with a way to write them keep their hint.
+      {"London\t0\tGMT\nCity\tOffset\tLabel\n",
+       {"2: hours \"Offset\" is not a number of hours; stored as -23624 minutes"}},
+      {"City\tUTC\tLabel\n", {"1: hours \"UTC\" is not a number of hours; stored as -17404 minutes (write 0 for UTC)"}},
+      {"City\tOffset 1\tLabel\n", {"1: hours \"Offset 1\" is not a number of hours; stored as -12644 minutes"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(warningsAbout(c.list), c.warnings) << c.list;
+  }
+  for (const std::string& list : std::initializer_list<std::string>{
+           "Washington, D.C.\t-5\tEST\n",
+           "Washington, D.C.\n",
+           "a,b;c\n",
+           "London,0,GMT\t\n",
+           "Say \"hi\" there\t1\t\"Q\n",
+           "\"\t1\tQ\"\n",
+           "O'Hare\t-6\tCST\n",
+           "Two words\t1\tA B\n",
+       }) {
+    EXPECT_EQ(warningsAbout(list), Warnings{}) << list;
+  }
+}
+
 TEST(ListFindings, TheExampleListGivesNoWarning) {
   const std::string world = testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
   ASSERT_FALSE(world.empty());
@@ -338,6 +393,12 @@ TEST(ListFindings, TheWarningForTheFindingsNotShown) {
       {Kind::kLongLine, 12'345'678'901, "12,345,678,901 more lines are longer than 1023 characters"},
       {Kind::kCharacterReplaced, 2, "2 more characters are ones the character set lacks"},
       {Kind::kNotUtf8, 1'000'000, "1,000,000 more byte sequences are not UTF-8"},
+      {Kind::kCommaSeparated, 1, "1 more line has no tab but reads like comma-separated values"},
+      {Kind::kCommaSeparated, 30, "30 more lines have no tab but read like comma-separated values"},
+      {Kind::kQuoted, 1, "1 more name or label is wrapped in double quotes"},
+      {Kind::kQuoted, 4, "4 more names or labels are wrapped in double quotes"},
+      {Kind::kEdgeSpaces, 1, "1 more name or label starts or ends with a space"},
+      {Kind::kEdgeSpaces, 1'200, "1,200 more names or labels start or end with a space"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(moreWarningText(c.kind, c.count), c.text) << c.count;
