@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "charset/utf8.h"
 #include "list/city_list_reader.h"
 #include "list/list_findings.h"
 #include "support/lists.h"
 #include "support/test_support.h"
+#include "support/utf16.h"
 #include "support/warnings.h"
 #include "system/block_reader.h"
 #include "words/warnings.h"
@@ -18,30 +18,10 @@ namespace {
 using namespace std::string_literals;
 using testing::Backing;
 using testing::kCharsetAdvice;
+using testing::utf16;
+using testing::utf16be;
+using testing::utf16le;
 using Strings = std::vector<std::string>;
-
-// UTF-8 text as UTF-16, surrogate pairs and all, in the byte order asked.
-std::string utf16(std::string_view utf8, bool bigEndian) {
-  std::string out;
-  const auto unit = [&](char32_t value) {
-    const char high = static_cast<char>(value >> 8);
-    const char low = static_cast<char>(value & 0xFF);
-    out += bigEndian ? std::string{high, low} : std::string{low, high};
-  };
-  for (std::size_t at = 0; at < utf8.size();) {
-    const Utf8Character character = decodeUtf8(utf8, at);
-    at += character.length;
-    if (character.codePoint < 0x10000) {
-      unit(character.codePoint);
-    } else {
-      unit(0xD800 + ((character.codePoint - 0x10000) >> 10));
-      unit(0xDC00 + ((character.codePoint - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
-}
-std::string utf16le(std::string_view utf8) { return "\xFF\xFE" + utf16(utf8, false); }
-std::string utf16be(std::string_view utf8) { return "\xFE\xFF" + utf16(utf8, true); }
 
 struct Read {
   // Each city as "name|minutes|label", the name and label as stored.

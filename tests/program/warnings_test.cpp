@@ -80,6 +80,36 @@ TEST_F(WarningsTest, ListsThatStartOrEndOddly) {
   EXPECT_EQ(readBytes(dir_ / "sub/many.pdb")[77], 0) << "512 records";
 }
 
+// What spreadsheets leave in a list, each warning on its line, and the list
+// without any city in one warning without a line.
+TEST_F(WarningsTest, WarnsOfWhatSpreadsheetsLeaveInAList) {
+  const std::string list =
+      "City\tOffset\tLabel\n"
+      "London,0,GMT\n"
+      "\"Paris\"\t1\tCET\n"
+      "Rome \t1\tCET\n"
+      "Oslo\t1\tCET\n";
+  writeFile(dir_ / "sheet.txt", list);
+  writeFile(dir_ / "bytes.txt", list);
+  const std::string warnings =
+      "sheet.txt:1: warning: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads "
+      "like a header row of column names, but a list has none: it was stored as a city)\n"
+      "sheet.txt:2: warning: the line has no tab but reads like comma-separated values, so all of "
+      "\"London,0,GMT\" is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv\n"
+      "sheet.txt:3: warning: the name \"\\\"Paris\\\"\" is wrapped in double quotes, as spreadsheets write text "
+      "cells; the quotes are stored as part of it\n"
+      "sheet.txt:4: warning: the name \"Rome \" ends with a space, which the handheld shows as part of it (spaces "
+      "belong to the fields)\n";
+  expectRun("sheet", 0, "", warnings);
+  expectRun("--check sheet", 5, "", warnings);
+  EXPECT_EQ(run("-q bytes").err, "");
+  EXPECT_EQ(readBytes(dir_ / "sheet.pdb"), readBytes(dir_ / "bytes.pdb"));
+
+  writeFile(dir_ / "none.txt", "\n\t\n");
+  expectRun("none", 0, "", "none.txt: warning: the list holds no city, so the database has no records\n");
+  expectRun("--check none", 5, "", "none.txt: warning: the list holds no city, so the database has no records\n");
+}
+
 TEST_F(WarningsTest, ExampleListConvertsSilently) {
   fs::copy_file(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt", dir_ / "world.txt");
   for (const std::string arguments : {"world", "--check world"}) expectRun(arguments, 0, "", "");
