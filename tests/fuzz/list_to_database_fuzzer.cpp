@@ -86,6 +86,13 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
   std::size_t lastLine = 1;
   std::array<std::size_t, zelvorn::kFindingKinds> ofKind{};
   for (const zelvorn::ListFinding& finding : findings) {
+    using Kind = zelvorn::ListFinding::Kind;
+    if (finding.line == 0) {
+      require(finding.kind == Kind::kNoCities || finding.kind == Kind::kWindowsText ||
+                  finding.kind == Kind::kUtf16WithoutMark,
+              "only findings about the list as a whole have no line");
+      continue;
+    }
     require(finding.line >= lastLine && finding.line <= lines, "findings in the order of the lines, on lines of the list");
     lastLine = finding.line;
     const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind)];
