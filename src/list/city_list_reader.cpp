@@ -16,7 +16,7 @@
 
 #include "system/block_reader.h"
 #include "list/list_findings.h"
-#include "list/list_text.h"
+#include "list/list_blocks.h"
 #include "list/offset_parser.h"
 
 namespace zelvorn {
@@ -53,8 +53,8 @@ class PieceScanner {
   // Whether a byte 0x1A ended the list with text behind it, and on which
   // line. Looking for that text changes nothing that is read.
   bool textAfterEnd() const { return textAfterEnd_; }
-  // What the start of the list said of its encoding (see ListText).
-  const ListText& text() const { return blocks_; }
+  // What the start of the list said of its encoding (see ListBlocks).
+  const ListBlocks& text() const { return blocks_; }
   std::size_t endLine() const { return endLine_; }
 
  private:
@@ -85,7 +85,7 @@ class PieceScanner {
   [[gnu::noinline]] bool textFollows();
   [[gnu::noinline]] std::string_view assemble();
 
-  ListText blocks_;
+  ListBlocks blocks_;
   std::span<const unsigned char> block_;
   std::array<char, kMaxPieceLength + kPieceReadAhead> assembled_{};
   std::size_t pos_ = 0;

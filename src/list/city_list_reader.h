@@ -62,7 +62,7 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 //
 // A list saved in UTF-16, or, with a character set, one that is not UTF-8
 // (a Windows code page), has its text turned into UTF-8 before the lines
-// are found; the start of the list decides (see ListText).
+// are found; the start of the list decides (see ListBlocks).
 //
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list

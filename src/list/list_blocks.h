@@ -1,5 +1,5 @@
-#ifndef ZELVORN_LIST_LIST_TEXT_H
-#define ZELVORN_LIST_LIST_TEXT_H
+#ifndef ZELVORN_LIST_LIST_BLOCKS_H
+#define ZELVORN_LIST_LIST_BLOCKS_H
 
 #include <cstddef>
 #include <cstdio>
@@ -32,11 +32,11 @@ namespace zelvorn {
 // and a list is never held whole: 32 KiB hold the 512 cities of lines up to
 // 64 bytes long, and a list written by one editor is in one encoding
 // throughout. Bytes that are not UTF-8 further on are reported as such.
-class ListText {
+class ListBlocks {
  public:
   static constexpr std::size_t kDecidingLength = BlockReader::kLeadBlockSize;
 
-  ListText(std::FILE* list, Charset charset) : blocks_(list), charset_(charset) {}
+  ListBlocks(std::FILE* list, Charset charset) : blocks_(list), charset_(charset) {}
 
   // The next block, valid until the next call; empty once the list has ended.
   std::span<const unsigned char> next() {

@@ -1,4 +1,4 @@
-#include "list/list_text.h"
+#include "list/list_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +57,7 @@ bool readsLikeUtf16(std::span<const unsigned char> block) {
 
 }  // namespace
 
-std::span<const unsigned char> ListText::start() {
+std::span<const unsigned char> ListBlocks::start() {
   started_ = true;
   const std::span<const unsigned char> block = blocks_.next();
   if (startsWith(block, "\xFF\xFE")) {
@@ -83,7 +83,7 @@ std::span<const unsigned char> ListText::start() {
   return block;
 }
 
-std::span<const unsigned char> ListText::decodeNext() {
+std::span<const unsigned char> ListBlocks::decodeNext() {
   const std::span<const unsigned char> block = blocks_.next();
   if (block.empty() && carried_.empty()) return {};
   return decode(block, 0);
@@ -93,7 +93,7 @@ std::span<const unsigned char> ListText::decodeNext() {
 // for the next; once the stream has ended, nothing is left. A block that
 // decodes to nothing (one byte of UTF-16) is followed by the next one, so
 // that an empty block still means the end.
-std::span<const unsigned char> ListText::decode(std::span<const unsigned char> block, std::size_t skipped) {
+std::span<const unsigned char> ListBlocks::decode(std::span<const unsigned char> block, std::size_t skipped) {
   while (true) {
     carried_.append(reinterpret_cast<const char*>(block.data()) + skipped, block.size() - skipped);
     skipped = 0;
