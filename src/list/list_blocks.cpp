@@ -24,6 +24,8 @@ bool startsWith(std::span<const unsigned char> block, std::string_view prefix) {
 // ever holds a well-formed one. A character cut off at the end of `start`
 // counts for nothing unless the list ends there too.
 bool readsAsUtf8(std::string_view start, bool wholeList) {
+  // Most lists are ASCII, which one pass over whole words tells.
+  if (isAscii(start)) return true;
   std::size_t wellFormed = 0;
   std::size_t illFormed = 0;
   std::size_t at = asciiLength(start);

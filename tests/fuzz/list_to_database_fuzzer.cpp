@@ -126,7 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t lost = 0;
   const std::string listing = zelvorn::fuzzing::listingOf(zelvorn::readDatabase(database), lost);
   require((lost == 0) == halfHours, "the listing warns exactly about offsets that are no whole or half hour");
-  if (halfHours) {
+  // A listing whose first name starts with the bytes of a UTF-16 byte order
+  // mark reads as UTF-16.
+  const bool startsLikeUtf16 = listing.starts_with("\xFF\xFE") || listing.starts_with("\xFE\xFF");
+  if (halfHours && !startsLikeUtf16) {
     require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing), "Cities") == database,
             "the listing converts back to the same database");
   }
