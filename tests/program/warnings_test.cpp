@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +245,17 @@ struct MeasuredRun {
   long peakKilobytes = 0;
 };
 
+// The peak resident size of the process `pid` since its last exec, in
+// kilobytes, or -1 where /proc does not tell it.
+long peakOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string>& arguments) {
   const fs::path outPath = directory / ".stdout";
   const fs::path errPath = directory / ".stderr";
@@ -255,6 +268,22 @@ MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string
   const std::string out = outPath.string();
   const std::string err = errPath.string();
 
+  // LeakSanitizer stops the program with ptrace to look for leaks, which it
+  // cannot while the program is traced; other runs look for them.
+  std::vector<std::string> environment;
+  bool sanitizerOptions = false;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+    if (environment.back().starts_with("ASAN_OPTIONS=")) {
+      environment.back() += ":detect_leaks=0";
+      sanitizerOptions = true;
+    }
+  }
+  if (!sanitizerOptions) environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   MeasuredRun run;
   const pid_t child = fork();
   if (child == 0) {
@@ -266,15 +295,34 @@ MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string
         chdir(dir.c_str()) != 0) {
       _exit(126);
     }
-    execv(argv[0], argv.data());
+    // Traced, the program stops as it exits, while its memory is still
+    // there to be looked at.
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (child < 0) return run;
   int status = 0;
   struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child) return run;
+  long exitPeak = -1;
+  while (true) {
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    if (!WIFSTOPPED(status)) break;
+    int signal = 0;
+    if (status >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
+      exitPeak = peakOf(child);
+    } else if (WSTOPSIG(status) == SIGTRAP && exitPeak < 0) {
+      ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACEEXIT}));
+    } else {
+      signal = WSTOPSIG(status);
+    }
+    ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(long{signal}));
+  }
   run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.peakKilobytes = usage.ru_maxrss;
+  // wait4's peak also counts what the child held of this process between
+  // fork and exec, which a sanitizer's build makes large; where the program
+  // could be traced, its own peak is what it held after exec.
+  run.peakKilobytes = exitPeak >= 0 ? exitPeak : usage.ru_maxrss;
   run.result.out = readFile(outPath);
   run.result.err = readFile(errPath);
   fs::remove(outPath);
