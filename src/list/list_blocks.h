@@ -48,10 +48,8 @@ class ListBlocks {
   bool failed() const { return blocks_.failed(); }
   int error() const { return blocks_.error(); }
 
-  // What the start of the list said, known after the first next(): the
-  // encoding its text was read in, where it is not the stream's own bytes,
-  // and whether it was not UTF-8 and so taken as a Windows code page.
-  std::optional<TextEncoding> encoding() const { return encoding_; }
+  // What the start of the list said, known after the first next(): whether
+  // it was not UTF-8 and so taken as a Windows code page.
   bool takenAsWindowsText() const { return takenAsWindowsText_; }
   // Whether the list, kept as bytes, reads like UTF-16 without a byte order
   // mark: every other byte of its start zero.
@@ -65,6 +63,7 @@ class ListBlocks {
   BlockReader blocks_;
   Charset charset_;
   bool started_ = false;
+  // The encoding the text is read in, where it is not the stream's bytes.
   std::optional<TextEncoding> encoding_;
   bool takenAsWindowsText_ = false;
   bool looksLikeUtf16_ = false;
