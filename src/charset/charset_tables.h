@@ -43,6 +43,9 @@ struct CharsetTables {
 extern const CharsetTables kPalmLatinTables;
 // Palm's Shift-JIS: Windows code page 932.
 extern const CharsetTables kShiftJisTables;
+// The code point of each byte of Windows code page 1252 itself, U+FFFD for
+// the five bytes it leaves without meaning: for reading lists, not databases.
+extern const std::span<const std::uint16_t> kWindows1252Singles;
 
 }  // namespace zelvorn
 

@@ -17,6 +17,7 @@
 #include "system/block_reader.h"
 #include "list/csv_reader.h"
 #include "list/list_findings.h"
+#include "list/list_blocks.h"
 #include "list/offset_parser.h"
 
 namespace zelvorn {
@@ -32,7 +33,7 @@ constexpr std::size_t kPieceReadAhead = BlockReader::kPadding;
 // passes, so that each piece knows the number of its line.
 class PieceScanner {
  public:
-  explicit PieceScanner(std::FILE* list) : blocks_(list) {}
+  PieceScanner(std::FILE* list, Charset charset) : blocks_(list, charset) {}
 
   // The next piece, valid until the next call; empty once the list has
   // ended. A piece that lies within one block, as nearly every line does, is
@@ -53,6 +54,8 @@ class PieceScanner {
   // Whether a byte 0x1A ended the list with text behind it, and on which
   // line. Looking for that text changes nothing that is read.
   bool textAfterEnd() const { return textAfterEnd_; }
+  // What the start of the list said of its encoding (see ListBlocks).
+  const ListBlocks& text() const { return blocks_; }
   std::size_t endLine() const { return endLine_; }
 
  private:
@@ -83,7 +86,7 @@ class PieceScanner {
   [[gnu::noinline]] bool textFollows();
   [[gnu::noinline]] std::string_view assemble();
 
-  BlockReader blocks_;
+  ListBlocks blocks_;
   std::span<const unsigned char> block_;
   std::array<char, kMaxPieceLength + kPieceReadAhead> assembled_{};
   std::size_t pos_ = 0;
@@ -549,12 +552,19 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
   const bool converts = charset != Charset::kBytes;
   CitySources* const sources = options.sources;
   ListInspector inspector(charset);
-  PieceScanner scanner(list);
+  PieceScanner scanner(list, charset);
   EncodedField convertedName;
   EncodedField convertedLabel;
   bool firstPiece = true;
+  // What the list's start said of its encoding, known once the first piece
+  // is asked for; said before any line's findings.
+  const auto noteEncoding = [&] {
+    if (scanner.text().takenAsWindowsText()) inspector.takenAsWindowsText();
+    if (scanner.text().looksLikeUtf16()) inspector.utf16WithoutMark();
+  };
   std::string_view text;
   while (!(text = scanner.next()).empty()) {
+    if (firstPiece) [[unlikely]] noteEncoding();
     // A UTF-8 list may start with a byte order mark, which is no text.
     if (converts && firstPiece && scanner.line() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     firstPiece = false;
@@ -591,7 +601,9 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
                        .city = &city,
                        .ascii = fields.ascii});
   }
+  if (firstPiece) noteEncoding();
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
+  if (table.count == 0 && !scanner.failed()) inspector.noCities();
   findings = inspector.takeFindings();
   if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
   return std::nullopt;

@@ -64,6 +64,10 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // spreadsheets save them instead (see csv_reader.h), and its rows are read
 // as lines of three fields would be.
 //
+// A list saved in UTF-16, or, with a character set, one that is not UTF-8
+// (a Windows code page), has its text turned into UTF-8 before the lines
+// are found; the start of the list decides (see ListBlocks).
+//
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list
 // writes them, for showing the list as it was read (the page). Without them

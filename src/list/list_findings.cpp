@@ -1,5 +1,6 @@
 #include "list/list_findings.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "charset/utf8.h"
@@ -134,6 +135,22 @@ bool hasWordReadingAsHours(std::string_view name) {
   return false;
 }
 
+// Hours that read like the name of a column ("Offset", "UTC offset"):
+// letters and no digit.
+bool readsLikeColumnName(std::string_view hours) {
+  const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  return std::any_of(hours.begin(), hours.end(), letter) && std::none_of(hours.begin(), hours.end(), isDigit);
+}
+
+// Whether a piece without any tab holds two or more commas, or two or more
+// semicolons, as the lines of comma-separated values do: "London,0,GMT",
+// and "London;0;GMT" where a spreadsheet's language writes decimal commas.
+// One comma is common in a name ("Washington, D.C.").
+bool readsLikeCommaSeparated(std::string_view text) {
+  if (text.find('\t') != std::string_view::npos) return false;
+  return std::count(text.begin(), text.end(), ',') >= 2 || std::count(text.begin(), text.end(), ';') >= 2;
+}
+
 // Whether the first `kept` bytes of a valid UTF-8 field end inside a character.
 bool cutSplitsCharacter(std::string_view text, std::size_t kept) {
   if (kept == 0 || kept >= text.size() || !isUtf8(text)) return false;
@@ -156,8 +173,9 @@ void ListInspector::inspectFully(const ListPiece& piece) {
   }
   if (piece.city != nullptr) {
     inspectName(piece, !goesOnWithItsLine, byteOrderMark && piece.name.read.data() == piece.text.data());
-    inspectHours(piece);
+    inspectHours(piece, firstPiece);
     inspectCut(piece.line, Field::kLabel, piece.label);
+    inspectEdges(piece.line, Field::kLabel, piece.label.read);
     inspectReplaced(piece.line, Field::kLabel, piece.label);
     lookForUtf8(piece.line, Field::kLabel, piece.label.read);
   }
@@ -192,11 +210,34 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
   if (piece.hours.empty() && hasWordReadingAsHours(name)) {
     if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) finding->read = name;
   }
+  // Quotes and spaces of a line that is all one field belong to the values
+  // it parts by commas, which its own warning is about.
+  if (startsLine && piece.hours.empty() && readsLikeCommaSeparated(piece.text)) {
+    if (ListFinding* const finding = findings_.add(Kind::kCommaSeparated, piece.line)) finding->read = name;
+  } else {
+    inspectEdges(piece.line, Field::kName, name);
+  }
   // A byte order mark has its own finding; the text behind it may still be UTF-8.
   lookForUtf8(piece.line, Field::kName, afterMark ? name.substr(kByteOrderMark.size()) : name);
 }
 
-void ListInspector::inspectHours(const ListPiece& piece) {
+void ListInspector::inspectEdges(std::size_t line, Field field, std::string_view text) {
+  if (text.empty()) return;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    if (ListFinding* const finding = findings_.add(Kind::kQuoted, line)) {
+      finding->field = field;
+      finding->read = text;
+    }
+  }
+  if (text.front() == ' ' || text.back() == ' ') {
+    if (ListFinding* const finding = findings_.add(Kind::kEdgeSpaces, line)) {
+      finding->field = field;
+      finding->read = text;
+    }
+  }
+}
+
+void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
   const std::string_view hours = piece.hours;
   if (hours.empty()) return;
   const std::int16_t minutes = piece.city->offsetMinutes;
@@ -214,6 +255,9 @@ void ListInspector::inspectHours(const ListPiece& piece) {
       finding->hint = probable.hint;
       finding->suggestion = std::move(probable.suggestion);
       if (finding->hint == Hint::kWrite) finding->suggestedMinutes = parseOffset(finding->suggestion);
+      if (finding->hint == Hint::kNone && firstPiece && readsLikeColumnName(hours) && !piece.label.read.empty()) {
+        finding->hint = Hint::kHeaderRow;
+      }
     }
     return;
   }
@@ -270,6 +314,14 @@ void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view 
     finding->read = text;
   }
 }
+
+void ListInspector::takenAsWindowsText() {
+  if (ListFinding* const finding = findings_.add(Kind::kWindowsText, 0)) finding->charset = charset_;
+}
+
+void ListInspector::utf16WithoutMark() { findings_.add(Kind::kUtf16WithoutMark, 0); }
+
+void ListInspector::noCities() { findings_.add(Kind::kNoCities, 0); }
 
 void ListInspector::tableFull(std::size_t line) { findings_.add(Kind::kTableFull, line); }
 

@@ -72,8 +72,28 @@ struct ListFinding {
     // `read` (the cell as stored).
     kCsvLineBreak,
     // Comma-separated: a row with text but an empty first cell holds no
-    // city. The last kind, which kFindingKinds counts on.
+    // city.
     kCsvNoName,
+
+    // What lists saved by Windows editors and spreadsheets hold.
+    //
+    // A line of one field without any tab that holds two or more commas, or
+    // two or more semicolons: `read`.
+    kCommaSeparated,
+    // A name or label that starts and ends with a double quote, as
+    // spreadsheets write text cells: `field`, `read`.
+    kQuoted,
+    // A name or label that starts or ends with a space: `field`, `read`.
+    kEdgeSpaces,
+    // The list holds no city; `line` is 0, as for the list as a whole.
+    kNoCities,
+    // A list that is not UTF-8, read with a character set, was taken as the
+    // Windows code page of its handhelds: `charset`; `line` 0.
+    kWindowsText,
+    // A list read as bytes whose start has every other byte zero, as UTF-16
+    // without its byte order mark has; `line` 0. The last kind, which
+    // kFindingKinds counts on.
+    kUtf16WithoutMark,
   };
   enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
   enum class Hint : std::uint8_t {
@@ -88,11 +108,15 @@ struct ListFinding {
     kAfterTabs,
     // The minutes wrapped around at 16 bits.
     kWrapped,
+    // The hours have letters and no digit, on the list's first line, which
+    // has a label too and so reads like a header row of column names; it is
+    // stored as a city.
+    kHeaderRow,
   };
 
   Kind kind = Kind::kHoursNotANumber;
   // The line's number, counting line feeds from 1; every piece of a long
-  // line has its line's number.
+  // line has its line's number. 0 for a finding about the list as a whole.
   std::size_t line = 0;
   Field field = Field::kNone;
   // Text as the list holds it.
@@ -108,10 +132,11 @@ struct ListFinding {
   bool splitsCharacter = false;
   char32_t codePoint = 0;
   std::vector<std::string> cells = {};
+  Charset charset = Charset::kBytes;
 };
 
-// How many kinds of finding there are: kCsvNoName is the last.
-inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kCsvNoName) + 1;
+// How many kinds of finding there are: kUtf16WithoutMark is the last.
+inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kUtf16WithoutMark) + 1;
 
 // The findings about a list, in the order of its lines: the first
 // kKeptPerKind of each kind, and a count of the others. A damaged list can
@@ -209,7 +234,7 @@ class ListInspector {
   // and the inspector reports what the conversion replaced instead of
   // UTF-8 text and the byte order mark.
   explicit ListInspector(Charset charset = Charset::kBytes)
-      : convertsText_(charset != Charset::kBytes), sawUtf8_(convertsText_) {}
+      : charset_(charset), convertsText_(charset != Charset::kBytes), sawUtf8_(convertsText_) {}
 
   void inspect(const ListPiece& piece) {
     if (mayHoldFindings(piece)) inspectFully(piece);
@@ -222,6 +247,13 @@ class ListInspector {
   // A new finding of a kind only comma-separated lists give, for the reader
   // to fill in, or null (see ListFindings::add).
   ListFinding* addCsvFinding(ListFinding::Kind kind, std::size_t line) { return findings_.add(kind, line); }
+  // The list was not UTF-8 and is read as the Windows code page of the
+  // character set's handhelds.
+  void takenAsWindowsText();
+  // The list, read as bytes, reads like UTF-16 without a byte order mark.
+  void utf16WithoutMark();
+  // The list ended without any city.
+  void noCities();
 
   ListFindings takeFindings() { return std::move(findings_); }
 
@@ -233,6 +265,7 @@ class ListInspector {
     if (!piece.afterNul.empty() || piece.holdsCarriageReturn) return true;
     if (piece.city == nullptr) return false;
     if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
+    if (edgeMayHoldFinding(piece.name.read) || edgeMayHoldFinding(piece.label.read)) return true;
     if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
     if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
     return !sawUtf8_ && !piece.ascii && (!isAscii(piece.name.read) || !isAscii(piece.label.read));
@@ -250,6 +283,11 @@ class ListInspector {
     return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
   }
 
+  // A field that starts or ends with a space, or starts with a double quote.
+  static bool edgeMayHoldFinding(std::string_view field) {
+    return !field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '"');
+  }
+
   static bool replacedAny(const ListField& field) {
     return field.converted != nullptr && !field.converted->substitutions.empty();
   }
@@ -258,14 +296,17 @@ class ListInspector {
   void inspectReplaced(std::size_t line, ListFinding::Field field, const ListField& text);
   // `afterMark`: the name begins with the list's byte order mark.
   void inspectName(const ListPiece& piece, bool startsLine, bool afterMark);
-  void inspectHours(const ListPiece& piece);
+  // `firstPiece`: the piece is the first of the list.
+  void inspectHours(const ListPiece& piece, bool firstPiece);
   void inspectCut(std::size_t line, ListFinding::Field field, const ListField& text);
+  void inspectEdges(std::size_t line, ListFinding::Field field, std::string_view text);
   void lookForUtf8(std::size_t line, ListFinding::Field field, std::string_view text);
 
   ListFindings findings_;
   // The line of the piece before, to know a piece that goes on with its line.
   std::size_t lastLine_ = 0;
   std::size_t lastLongLine_ = 0;
+  Charset charset_ = Charset::kBytes;
   bool convertsText_ = false;
   // Set from the start where the text is converted: UTF-8 is then expected.
   bool sawUtf8_ = false;

@@ -23,9 +23,10 @@
 // Converting gives a row for each city, in the table's order, and the
 // warnings about a line beside the first city read from it; a line that has
 // warnings but no city (the 513th city, a line that starts with a NUL) gets a
-// row of its own with "line" and "warnings" only. The warnings' texts are the
-// program's, without the "<list>:<line>: warning: " in front; the listing's
-// are those after "Warning: <database>: record <n> (<name>): ". As the
+// row of its own with "line" and "warnings" only, and the warnings about the
+// list as a whole (not UTF-8, no city) one first with "warnings" only. The
+// warnings' texts are the program's, without the "<list>:<line>: warning: "
+// in front; the listing's are those after "Warning: <database>: record <n> (<name>): ". As the
 // program prints no more than 20 warnings of one kind, the rows hold no more
 // either: the others are counted in "moreWarnings", and each kind's count is
 // a message of severity "warning", the program's "<list>: warning: N more
@@ -189,11 +190,14 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
   }
   for (const ListFinding& finding : conversion.findings) {
     const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
-    if (added) rows.push_back({.line = finding.line, .isCity = false});
+    // A finding about the list as a whole has no line, and its row comes first.
+    if (added) {
+      rows.push_back({.line = finding.line == 0 ? std::nullopt : std::optional(finding.line), .isCity = false});
+    }
     rows[at->second].warnings.push_back(warningText(finding));
   }
   std::stable_sort(rows.begin(), rows.end(),
-                   [](const Report::Row& a, const Report::Row& b) { return *a.line < *b.line; });
+                   [](const Report::Row& a, const Report::Row& b) { return a.line.value_or(0) < b.line.value_or(0); });
   return rows;
 }
 

@@ -96,6 +96,8 @@ std::string notANumberHint(const ListFinding& finding) {
     case Hint::kAfterTabs:
       return " (two tabs in a row count as one, so this field after them was taken as the hours; "
              "write 0 between them for no offset)";
+    case Hint::kHeaderRow:
+      return " (the line reads like a header row of column names, but a list has none: it was stored as a city)";
     case Hint::kNone:
     case Hint::kWrapped:
       break;
@@ -197,6 +199,52 @@ std::string rowWarning(const ListFinding& finding) {
   }
 }
 
+// " starts with a space", " ends with 2 spaces", " starts and ends with a
+// space": where a field has its spaces.
+std::string edgeSpaces(std::string_view text) {
+  const auto spaces = [](std::size_t count) {
+    return count == 1 ? std::string("a space") : std::to_string(count) + " spaces";
+  };
+  const std::size_t leading = text.find_first_not_of(' ');
+  if (leading == std::string_view::npos) return " is all spaces";
+  const std::size_t trailing = text.size() - 1 - text.find_last_not_of(' ');
+  if (leading > 0 && trailing > 0) {
+    return " starts with " + spaces(leading) + " and ends with " + spaces(trailing);
+  }
+  return leading > 0 ? " starts with " + spaces(leading) : " ends with " + spaces(trailing);
+}
+
+// The warnings about what lists saved by Windows editors and spreadsheets
+// hold.
+std::string savedListWarning(const ListFinding& finding) {
+  const std::string field = std::string("the ") + fieldName(finding.field);
+  switch (finding.kind) {
+    case Kind::kCommaSeparated:
+      return "the line has no tab but reads like comma-separated values, so all of " + quoted(finding.read) +
+             " is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv";
+    case Kind::kQuoted:
+      return field + " " + quoted(finding.read) +
+             " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored as part of it";
+    case Kind::kEdgeSpaces:
+      return field + " " + quoted(finding.read) + edgeSpaces(finding.read) +
+             ", which the handheld shows as part of it (spaces belong to the fields)";
+    case Kind::kNoCities:
+      return "the list holds no city, so the database has no records";
+    case Kind::kWindowsText:
+      return finding.charset == Charset::kShiftJis
+                 ? "the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows "
+                   "editors save it"
+                 : "the list is not UTF-8, so it is read as Windows-1252 text, as Western European Windows "
+                   "editors save it";
+    case Kind::kUtf16WithoutMark:
+      return "the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but "
+             "is read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte "
+             "order mark";
+    default:
+      return {};
+  }
+}
+
 // What findings of `kind` are, as one and as several, for moreWarningText.
 std::pair<std::string, std::string> countedPhrases(Kind kind) {
   const std::string pieces = std::to_string(kMaxPieceLength);
@@ -223,9 +271,18 @@ std::pair<std::string, std::string> countedPhrases(Kind kind) {
       {"first row reads like a header", "first rows read like headers"},
       {"field held a line break inside its quotes", "fields held a line break inside their quotes"},
       {"row has an empty first cell and is skipped", "rows have an empty first cell and are skipped"},
+
+      // What lists saved by Windows editors and spreadsheets hold.
+      {"line has no tab but reads like comma-separated values",
+       "lines have no tab but read like comma-separated values"},
+      {"name or label is wrapped in double quotes", "names or labels are wrapped in double quotes"},
+      {"name or label starts or ends with a space", "names or labels start or end with a space"},
+      {"list holds no city", "lists hold no city"},
+      {"list is read as Windows text", "lists are read as Windows text"},
+      {"list reads like UTF-16 without a byte order mark", "lists read like UTF-16 without a byte order mark"},
   };
   static_assert(sizeof phrases / sizeof phrases[0] == kFindingKinds);
-  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kCsvNoName == Kind{kFindingKinds - 1});
+  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kUtf16WithoutMark == Kind{kFindingKinds - 1});
   return phrases[static_cast<std::size_t>(kind)];
 }
 
@@ -261,6 +318,13 @@ std::string warningText(const ListFinding& finding) {
     case Kind::kCsvLineBreak:
     case Kind::kCsvNoName:
       return rowWarning(finding);
+    case Kind::kCommaSeparated:
+    case Kind::kQuoted:
+    case Kind::kEdgeSpaces:
+    case Kind::kNoCities:
+    case Kind::kWindowsText:
+    case Kind::kUtf16WithoutMark:
+      return savedListWarning(finding);
   }
   return "the list says something odd here";
 }
@@ -294,8 +358,9 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
   const std::string place = quotedName(listName);
   std::string lines;
   for (const ListFinding& finding : findings) {
-    lines += place + ":" + std::to_string(finding.line) + (isNote(finding.kind) ? ": note: " : ": warning: ") +
-             warningText(finding) + "\n";
+    // A finding about the list as a whole has no line.
+    const std::string line = finding.line == 0 ? "" : ":" + std::to_string(finding.line);
+    lines += place + line + (isNote(finding.kind) ? ": note: " : ": warning: ") + warningText(finding) + "\n";
   }
   for (const std::string& more : moreWarnings(findings)) lines += listWarning(listName, more) + "\n";
   return lines;

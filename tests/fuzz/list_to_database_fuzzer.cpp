@@ -94,6 +94,13 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
   std::size_t lastLine = 1;
   std::array<std::size_t, zelvorn::kFindingKinds> ofKind{};
   for (const zelvorn::ListFinding& finding : findings) {
+    using Kind = zelvorn::ListFinding::Kind;
+    if (finding.line == 0) {
+      require(finding.kind == Kind::kNoCities || finding.kind == Kind::kWindowsText ||
+                  finding.kind == Kind::kUtf16WithoutMark,
+              "only findings about the list as a whole have no line");
+      continue;
+    }
     require(finding.line >= lastLine && finding.line <= lines, "findings in the order of the lines, on lines of the list");
     lastLine = finding.line;
     const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind)];
@@ -130,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t lost = 0;
   const std::string listing = zelvorn::fuzzing::listingOf(zelvorn::readDatabase(database), lost);
   require((lost == 0) == halfHours, "the listing warns exactly about offsets that are no whole or half hour");
-  if (halfHours) {
+  // A listing whose first name starts with the bytes of a UTF-16 byte order
+  // mark reads as UTF-16.
+  const bool startsLikeUtf16 = listing.starts_with("\xFF\xFE") || listing.starts_with("\xFE\xFF");
+  if (halfHours && !startsLikeUtf16) {
     require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing), "Cities") == database,
             "the listing converts back to the same database");
   }

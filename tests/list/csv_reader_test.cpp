@@ -167,6 +167,8 @@ TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
        "\"ytes\"\n"
        "cities.csv:1: warning: label is longer than 9 bytes; kept \"LONGLABEL\" and dropped \"S\"\n"},
       {"\"5 \";\" 5\";X\n",
+       "cities.csv:1: warning: the name \"5 \" ends with a space, which the handheld shows as part of it (spaces "
+       "belong to the fields)\n"
        "cities.csv:1: warning: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for "
        "UTC+5)\n"},
       {"Mac\rStyle,1,L\n",

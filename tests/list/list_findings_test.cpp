@@ -127,7 +127,12 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
         "alone, as old Mac editors write them, run together"}},
       // Bytes that end a line or the list early.
       {"Oslo\t1\0\tLBL\nRome\t1\n"s, {"1: a NUL byte ends the line early; the 4 bytes after it are ignored"}},
-      {"\n\0City\t1\n"s, {"2: a NUL byte ends the line early; the 6 bytes after it are ignored"}},
+      {"\n\0City\t1\n"s,
+       {"2: a NUL byte ends the line early; the 6 bytes after it are ignored",
+        "0: the list holds no city, so the database has no records"}},
+      // A list without any city, empty or of blank lines alone.
+      {"", {"0: the list holds no city, so the database has no records"}},
+      {"\n\n\t\t\n\r\n", {"0: the list holds no city, so the database has no records"}},
       {"Oslo\t1\n\x1a"
        "Rome\t2\n",
        {"2: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
@@ -166,8 +171,6 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
 
 TEST(ListFindings, LinesThatGiveNoWarning) {
   for (const std::string& list : std::initializer_list<std::string>{
-           "",
-           "\n\n\t\t\n\r\n",
            "Springfield\t-3.5\tX1\n",
            "A\t5.50\nB\t5.0\nC\t.5\nD\t-0.5\nE\t5.\nF\t+14\nG\t-12\nH\t0\nI\t-0\nJ\t05\n",
            "Name only\nRoute 66\nArea 51\nHighway 1 North\t1\n",
@@ -180,6 +183,61 @@ TEST(ListFindings, LinesThatGiveNoWarning) {
            "Z\xFCrich\t1\tLatin-1\n",
            std::string(31, 'n') + "\t1\tLABEL6789\n",
            "First\t1\tF" + std::string(1023 - 9, '\t') + "\nNext\t3\n",
+       }) {
+    EXPECT_EQ(warningsAbout(list), Warnings{}) << list;
+  }
+}
+
+// What lists saved by spreadsheets and Windows editors hold: lines of
+// comma-separated values, quoted cells, a header row, spaces at the edges of
+// a field, and no city at all.
+TEST(ListFindings, WhatSpreadsheetsLeaveInAList) {
+  const std::string csv = "reads like comma-separated values, so all of ";
+  const std::string csvEnd = " is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv";
+  const std::string shown = ", which the handheld shows as part of it (spaces belong to the fields)";
+  const std::string quotes = " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored "
+                             "as part of it";
+  const struct {
+    std::string list;
+    Warnings warnings;
+  } cases[] = {
+      {"London,0,GMT\n", {"1: the line has no tab but " + csv + "\"London,0,GMT\"" + csvEnd}},
+      {"Oslo\t1\nParis;1;CET\r\n", {"2: the line has no tab but " + csv + "\"Paris;1;CET\"" + csvEnd}},
+      {"\"Mumbai, India\",5.5,IST\n", {"1: the line has no tab but " + csv + "\"\\\"Mumbai, India\\\",5.5,IST\"" + csvEnd}},
+      {"\"London\"\t0\t\"GMT\"\n",
+       {"1: the name \"\\\"London\\\"\"" + quotes, "1: the label \"\\\"GMT\\\"\"" + quotes}},
+      {"\"\"\t1\n", {"1: the name \"\\\"\\\"\"" + quotes}},
+      {" London\t0\tGMT \n",
+       {"1: the name \" London\" starts with a space" + shown, "1: the label \"GMT \" ends with a space" + shown}},
+      {"Oslo\t1\nRome  \t1\t  ROM  \n",
+       {"2: the name \"Rome  \" ends with 2 spaces" + shown,
+        "2: the label \"  ROM  \" starts with 2 spaces and ends with 2 spaces" + shown}},
+      {"A\t1\t \n", {"1: the label \" \" is all spaces" + shown}},
+      {"City\tOffset\tLabel\nLondon\t0\tGMT\n",
+       {"1: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads like a header row "
+        "of column names, but a list has none: it was stored as a city)"}},
+      {"\n\nName\tUTC offset\tZone\n",
+       {"3: hours \"UTC offset\" is not a number of hours; stored as 15800 minutes (the line reads like a header row "
+        "of column names, but a list has none: it was stored as a city)"}},
+      // Only the first line is taken for a header row, and only hours that
+      // are a word; hours with a way to write them keep their hint.
+      {"London\t0\tGMT\nCity\tOffset\tLabel\n",
+       {"2: hours \"Offset\" is not a number of hours; stored as -23624 minutes"}},
+      {"City\tUTC\tLabel\n", {"1: hours \"UTC\" is not a number of hours; stored as -17404 minutes (write 0 for UTC)"}},
+      {"City\tOffset 1\tLabel\n", {"1: hours \"Offset 1\" is not a number of hours; stored as -12644 minutes"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(warningsAbout(c.list), c.warnings) << c.list;
+  }
+  for (const std::string& list : std::initializer_list<std::string>{
+           "Washington, D.C.\t-5\tEST\n",
+           "Washington, D.C.\n",
+           "a,b;c\n",
+           "London,0,GMT\t\n",
+           "Say \"hi\" there\t1\t\"Q\n",
+           "\"\t1\tQ\"\n",
+           "O'Hare\t-6\tCST\n",
+           "Two words\t1\tA B\n",
        }) {
     EXPECT_EQ(warningsAbout(list), Warnings{}) << list;
   }
@@ -340,6 +398,12 @@ TEST(ListFindings, TheWarningForTheFindingsNotShown) {
       {Kind::kCsvLineBreak, 1'234, "1,234 more fields held a line break inside their quotes"},
       {Kind::kCsvNoName, 1, "1 more row has an empty first cell and is skipped"},
       {Kind::kCsvNoName, 2, "2 more rows have an empty first cell and are skipped"},
+      {Kind::kCommaSeparated, 1, "1 more line has no tab but reads like comma-separated values"},
+      {Kind::kCommaSeparated, 30, "30 more lines have no tab but read like comma-separated values"},
+      {Kind::kQuoted, 1, "1 more name or label is wrapped in double quotes"},
+      {Kind::kQuoted, 4, "4 more names or labels are wrapped in double quotes"},
+      {Kind::kEdgeSpaces, 1, "1 more name or label starts or ends with a space"},
+      {Kind::kEdgeSpaces, 1'200, "1,200 more names or labels start or end with a space"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(moreWarningText(c.kind, c.count), c.text) << c.count;

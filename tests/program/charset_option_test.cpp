@@ -7,6 +7,7 @@
 
 #include "support/program_test.h"
 #include "support/test_support.h"
+#include "support/utf16.h"
 
 namespace zelvorn {
 namespace {
@@ -115,6 +116,50 @@ TEST_F(CharsetOptionTest, ConvertsListsAndListsThemBack) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(readBytes(dir_ / "again.pdb"), database);
+  }
+}
+
+// Lists as Windows editors save them: UTF-16 with its byte order mark, and
+// text of the Windows code page of the handhelds.
+TEST_F(CharsetOptionTest, ReadsListsAsWindowsSavesThem) {
+  const std::string windowsText = "c.txt: warning: the list is not UTF-8, so it is read as ";
+  const struct {
+    std::string option;
+    std::string list;
+    // The list as it is stored, byte for byte.
+    std::string stored;
+    std::string warnings;
+  } cases[] = {
+      {"", testing::utf16le("Zürich\t1\tZRH\r\n"), "Z\xC3\xBCrich\t1\tZRH\n",
+       "c.txt:1: warning: the name \"Zürich\" is UTF-8, and the handheld shows its bytes in its own character set "
+       "(said once for the list); convert it with --charset palm-latin (English and Western European handhelds) or "
+       "--charset shift-jis (Japanese ones)\n"},
+      {"--charset bytes", testing::utf16be("Oslo\t1\tOSL\n"), "Oslo\t1\tOSL\n", ""},
+      {"--charset palm-latin", testing::utf16le("Zürich\t1\tZRH\r\nKöln\t1\n"), "Z\xFCrich\t1\tZRH\nK\xF6ln\t1\n", ""},
+      {"--charset palm-latin", testing::utf16be("Zürich\t1\tZRH\n"), "Z\xFCrich\t1\tZRH\n", ""},
+      {"--charset shift-jis", testing::utf16le("東京\t9\t東京\n"), "\x93\x8C\x8B\x9E\t9\t\x93\x8C\x8B\x9E\n", ""},
+      {"--charset shift-jis", testing::utf16be("大阪\t9\n"), "\x91\xE5\x8D\xE3\t9\n", ""},
+      {"--charset palm-latin", "Z\xFCrich\t1\tZRH\nK\xF6ln\t1\t\x80\n", "Z\xFCrich\t1\tZRH\nK\xF6ln\t1\t\x80\n",
+       windowsText + "Windows-1252 text, as Western European Windows editors save it\n"},
+      {"--charset shift-jis", "\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n", "\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n",
+       windowsText + "Windows-932 (Shift-JIS) text, as Japanese Windows editors save it\n"},
+      {"", testing::utf16("Oslo\t1\tOSL\n", false), "O\n",
+       "c.txt: warning: the list reads like UTF-16 without a byte order mark (every other byte of its start is "
+       "zero), but is read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a "
+       "byte order mark\n"
+       "c.txt:1: warning: a NUL byte ends the line early; the 18 bytes after it are ignored\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.list);
+    writeFile(dir_ / "c.txt", c.list);
+    const RunResult converted = run(c.option + " c");
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.out, "");
+    EXPECT_EQ(converted.err, c.warnings);
+    EXPECT_EQ(readBytes(dir_ / "c.pdb"), databaseOfBytes(c.stored));
+    const RunResult checked = run(c.option + " --check c");
+    EXPECT_EQ(checked.status, c.warnings.empty() ? 0 : 5);
+    EXPECT_EQ(checked.err, c.warnings);
   }
 }
 

@@ -40,7 +40,7 @@ TEST_F(ConvertTest, EmptyListGivesAnEmptyDatabase) {
   writeFile(dir_ / "x.pdb", kOldDatabase);
   const RunResult result = run("x");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "x.txt: warning: the list holds no city, so the database has no records\n");
   const Bytes database = readBytes(dir_ / "x.pdb");
   ASSERT_EQ(database.size(), 78u);
   const Bytes header = springfieldDatabase();

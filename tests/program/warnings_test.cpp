@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +81,36 @@ TEST_F(WarningsTest, ListsThatStartOrEndOddly) {
             "sub/many.txt:513: warning: the list has more than 512 cities; reading stopped here, and this line and all "
             "after it are not read\n");
   EXPECT_EQ(readBytes(dir_ / "sub/many.pdb")[77], 0) << "512 records";
+}
+
+// What spreadsheets leave in a list, each warning on its line, and the list
+// without any city in one warning without a line.
+TEST_F(WarningsTest, WarnsOfWhatSpreadsheetsLeaveInAList) {
+  const std::string list =
+      "City\tOffset\tLabel\n"
+      "London,0,GMT\n"
+      "\"Paris\"\t1\tCET\n"
+      "Rome \t1\tCET\n"
+      "Oslo\t1\tCET\n";
+  writeFile(dir_ / "sheet.txt", list);
+  writeFile(dir_ / "bytes.txt", list);
+  const std::string warnings =
+      "sheet.txt:1: warning: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads "
+      "like a header row of column names, but a list has none: it was stored as a city)\n"
+      "sheet.txt:2: warning: the line has no tab but reads like comma-separated values, so all of "
+      "\"London,0,GMT\" is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv\n"
+      "sheet.txt:3: warning: the name \"\\\"Paris\\\"\" is wrapped in double quotes, as spreadsheets write text "
+      "cells; the quotes are stored as part of it\n"
+      "sheet.txt:4: warning: the name \"Rome \" ends with a space, which the handheld shows as part of it (spaces "
+      "belong to the fields)\n";
+  expectRun("sheet", 0, "", warnings);
+  expectRun("--check sheet", 5, "", warnings);
+  EXPECT_EQ(run("-q bytes").err, "");
+  EXPECT_EQ(readBytes(dir_ / "sheet.pdb"), readBytes(dir_ / "bytes.pdb"));
+
+  writeFile(dir_ / "none.txt", "\n\t\n");
+  expectRun("none", 0, "", "none.txt: warning: the list holds no city, so the database has no records\n");
+  expectRun("--check none", 5, "", "none.txt: warning: the list holds no city, so the database has no records\n");
 }
 
 TEST_F(WarningsTest, ExampleListConvertsSilently) {
@@ -214,6 +246,17 @@ struct MeasuredRun {
   long peakKilobytes = 0;
 };
 
+// The peak resident size of the process `pid` since its last exec, in
+// kilobytes, or -1 where /proc does not tell it.
+long peakOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string>& arguments) {
   const fs::path outPath = directory / ".stdout";
   const fs::path errPath = directory / ".stderr";
@@ -226,6 +269,22 @@ MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string
   const std::string out = outPath.string();
   const std::string err = errPath.string();
 
+  // LeakSanitizer stops the program with ptrace to look for leaks, which it
+  // cannot while the program is traced; other runs look for them.
+  std::vector<std::string> environment;
+  bool sanitizerOptions = false;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+    if (environment.back().starts_with("ASAN_OPTIONS=")) {
+      environment.back() += ":detect_leaks=0";
+      sanitizerOptions = true;
+    }
+  }
+  if (!sanitizerOptions) environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   MeasuredRun run;
   const pid_t child = fork();
   if (child == 0) {
@@ -237,15 +296,34 @@ MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string
         chdir(dir.c_str()) != 0) {
       _exit(126);
     }
-    execv(argv[0], argv.data());
+    // Traced, the program stops as it exits, while its memory is still
+    // there to be looked at.
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (child < 0) return run;
   int status = 0;
   struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child) return run;
+  long exitPeak = -1;
+  while (true) {
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    if (!WIFSTOPPED(status)) break;
+    int signal = 0;
+    if (status >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
+      exitPeak = peakOf(child);
+    } else if (WSTOPSIG(status) == SIGTRAP && exitPeak < 0) {
+      ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACEEXIT}));
+    } else {
+      signal = WSTOPSIG(status);
+    }
+    ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(long{signal}));
+  }
   run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.peakKilobytes = usage.ru_maxrss;
+  // wait4's peak also counts what the child held of this process between
+  // fork and exec, which a sanitizer's build makes large; where the program
+  // could be traced, its own peak is what it held after exec.
+  run.peakKilobytes = exitPeak >= 0 ? exitPeak : usage.ru_maxrss;
   run.result.out = readFile(outPath);
   run.result.err = readFile(errPath);
   fs::remove(outPath);
@@ -274,6 +352,7 @@ TEST_F(WarningsTest, AListOfNulBytesConvertsInBoundedMemory) {
                          "zero.txt:1: warning: the line is longer than 1023 characters; it is read in pieces of 1023, "
                          "each as a line of its own\n";
   for (int i = 1; i < 20; ++i) expected += nul;
+  expected += "zero.txt: warning: the list holds no city, so the database has no records\n";
   expected += "zero.txt: warning: 204,981 more lines end early at a NUL byte\n";
   EXPECT_EQ(zero.result.err, expected);
   EXPECT_EQ(readBytes(dir_ / "zero.pdb"), readBytes(dir_ / "empty.pdb")) << "no city";

@@ -1,0 +1,77 @@
+#ifndef ZELVORN_LIST_LIST_BLOCKS_H
+#define ZELVORN_LIST_LIST_BLOCKS_H
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "charset/charset.h"
+#include "charset/text_decoding.h"
+#include "system/block_reader.h"
+
+namespace zelvorn {
+
+// The list's text in blocks, as the list reader splits it into lines: the
+// stream's own bytes, or, for a list saved in another encoding, its text
+// turned into UTF-8. Each block is followed by BlockReader::kPadding zero
+// bytes, as the stream's own blocks are.
+//
+// Which it is, the start of the list decides:
+// - a byte order mark for UTF-16, little- or big-endian, makes the list
+//   UTF-16, whatever the character set; the mark is no text;
+// - a UTF-8 byte order mark, or no character set, keeps the bytes as they
+//   are;
+// - otherwise, a list whose first kDecidingLength bytes are not UTF-8 is
+//   read as the text Windows editors save for the set's handhelds: code page
+//   1252 for Palm Latin, 932 for Shift-JIS; unless those bytes hold more
+//   well-formed UTF-8 characters beyond ASCII than pieces that are none, as
+//   a UTF-8 list damaged in places does.
+// Only the start is looked at, so that the bytes are read once, in blocks,
+// and a list is never held whole: 32 KiB hold the 512 cities of lines up to
+// 64 bytes long, and a list written by one editor is in one encoding
+// throughout. Bytes that are not UTF-8 further on are reported as such.
+class ListBlocks {
+ public:
+  static constexpr std::size_t kDecidingLength = BlockReader::kLeadBlockSize;
+
+  ListBlocks(std::FILE* list, Charset charset) : blocks_(list), charset_(charset) {}
+
+  // The next block, valid until the next call; empty once the list has ended.
+  std::span<const unsigned char> next() {
+    if (!started_) [[unlikely]] return start();
+    if (!encoding_) return blocks_.next();
+    return decodeNext();
+  }
+
+  bool failed() const { return blocks_.failed(); }
+  int error() const { return blocks_.error(); }
+
+  // What the start of the list said, known after the first next(): whether
+  // it was not UTF-8 and so taken as a Windows code page.
+  bool takenAsWindowsText() const { return takenAsWindowsText_; }
+  // Whether the list, kept as bytes, reads like UTF-16 without a byte order
+  // mark: every other byte of its start zero.
+  bool looksLikeUtf16() const { return looksLikeUtf16_; }
+
+ private:
+  [[gnu::noinline, gnu::cold]] std::span<const unsigned char> start();
+  [[gnu::noinline]] std::span<const unsigned char> decodeNext();
+  std::span<const unsigned char> decode(std::span<const unsigned char> block, std::size_t skipped);
+
+  BlockReader blocks_;
+  Charset charset_;
+  bool started_ = false;
+  // The encoding the text is read in, where it is not the stream's bytes.
+  std::optional<TextEncoding> encoding_;
+  bool takenAsWindowsText_ = false;
+  bool looksLikeUtf16_ = false;
+  // The bytes of a character that the last block cut, and the text decoded.
+  std::string carried_;
+  std::string decoded_;
+};
+
+}  // namespace zelvorn
+
+#endif

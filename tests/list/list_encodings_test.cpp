@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "list/city_list_reader.h"
+#include "list/list_findings.h"
+#include "support/lists.h"
+#include "support/test_support.h"
+#include "support/utf16.h"
+#include "support/warnings.h"
+#include "system/block_reader.h"
+#include "words/warnings.h"
+
+namespace zelvorn {
+namespace {
+
+using namespace std::string_literals;
+using testing::Backing;
+using testing::kCharsetAdvice;
+using testing::utf16;
+using testing::utf16be;
+using testing::utf16le;
+using Strings = std::vector<std::string>;
+
+struct Read {
+  // Each city as "name|minutes|label", the name and label as stored.
+  Strings cities;
+  // Each finding as "<line>: <text>".
+  Strings warnings;
+};
+
+Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile) {
+  CityTable table;
+  ListFindings findings;
+  const ReadingOptions options{.charset = charset};
+  EXPECT_FALSE(testing::readListBytes(list, table, &findings, &options, backing).has_value());
+  Read read;
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    const CityRecord& city = table.slots[i];
+    read.cities.push_back(std::string(city.cityName.data()) + "|" + std::to_string(city.offsetMinutes) + "|" +
+                          std::string(city.label.data()));
+  }
+  for (const ListFinding& finding : findings) {
+    read.warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
+  }
+  return read;
+}
+
+const std::string kWindows1252 =
+    "0: the list is not UTF-8, so it is read as Windows-1252 text, as Western European Windows editors save it";
+const std::string kWindows932 =
+    "0: the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows editors save it";
+
+TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
+  const struct {
+    std::string list;
+    Charset charset;
+    Strings cities;
+    Strings warnings;
+  } cases[] = {
+      // A byte order mark for UTF-16 makes the list UTF-16; without a set
+      // its text is stored as UTF-8.
+      {utf16le("Zürich\t1\tZRH\r\nOslo\t1\n"),
+       Charset::kBytes,
+       {"Z\xC3\xBCrich|60|ZRH", "Oslo|60|"},
+       {"1: the name \"Zürich\" is UTF-8, and the handheld shows its bytes in its own character set (said once for "
+        "the list); " +
+        kCharsetAdvice}},
+      {utf16be("Zürich\t1\tZRH\n"),
+       Charset::kBytes,
+       {"Z\xC3\xBCrich|60|ZRH"},
+       {"1: the name \"Zürich\" is UTF-8, and the handheld shows its bytes in its own character set (said once for "
+        "the list); " +
+        kCharsetAdvice}},
+      {utf16le("Oslo\t1\tOSL\n"), Charset::kBytes, {"Oslo|60|OSL"}, {}},
+      {utf16le("Zürich\t1\tZRH\r\nŁódź\t1\n"),
+       Charset::kPalmLatin,
+       {"Z\xFCrich|60|ZRH", "L\xF3" "dz|60|"},
+       {"2: the name holds U+0141 \"Ł\", which the character set lacks; stored \"L\" instead",
+        "2: the name holds U+017A \"ź\", which the character set lacks; stored \"z\" instead"}},
+      {utf16be("Zürich\t1\tZRH\n"), Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {}},
+      {utf16le("東京\t9\t東京\n"), Charset::kShiftJis, {"\x93\x8C\x8B\x9E|540|\x93\x8C\x8B\x9E"}, {}},
+      {utf16be("大阪\t9\tｵｻｶ\n"), Charset::kShiftJis, {"\x91\xE5\x8D\xE3|540|\xB5\xBB\xB6"}, {}},
+      // A character beyond U+FFFF comes from its surrogate pair; a lone
+      // surrogate, and an odd last byte, are no character.
+      {utf16le("Smile 😀\t1\n"),
+       Charset::kPalmLatin,
+       {"Smile ?|60|"},
+       {"1: the name holds U+1F600 \"😀\", which the character set lacks; stored \"?\" instead"}},
+      {"\xFF\xFE" "A\0\x00\xD8\t\0" "1\0\n\0"s,
+       Charset::kPalmLatin,
+       {"A?|60|"},
+       {"1: the name holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+      {"\xFF\xFE" "A\0\t\0" "1\0\t\0B"s,
+       Charset::kPalmLatin,
+       {"A|60|?"},
+       {"1: the label holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+      // A UTF-16 list whose text is only the mark holds no city.
+      {"\xFF\xFE", Charset::kBytes, {}, {"0: the list holds no city, so the database has no records"}},
+
+      // Not UTF-8, with a set: the Windows code page of its handhelds.
+      {"Z\xFCrich\t1\tZRH\nK\xF6ln\t1\t\x80\n",
+       Charset::kPalmLatin,
+       {"Z\xFCrich|60|ZRH", "K\xF6ln|60|\x80"},
+       {kWindows1252}},
+      {"\x8Elina\t1\t\x9B\n",
+       Charset::kPalmLatin,
+       {"Zlina|60|?"},
+       {kWindows1252, "1: the name holds U+017D \"Ž\", which the character set lacks; stored \"Z\" instead",
+        "1: the label holds U+203A \"›\", which the character set lacks; stored \"?\" instead"}},
+      // 0x81 means nothing in code page 1252.
+      {"A\x81\t1\n",
+       Charset::kPalmLatin,
+       {"A?|60|"},
+       {kWindows1252, "1: the name holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+      {"\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n", Charset::kShiftJis, {"\x93\x8C\x8B\x9E|540|\xB5\xBB\xB6"}, {kWindows932}},
+      {"Z\xFCrich\t1\n",
+       Charset::kShiftJis,
+       {"Z?rich|60|"},
+       {kWindows932, "1: the name holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+      // A lead byte at the end of the list is no character.
+      {"A\t1\t\x93", Charset::kShiftJis, {"A|60|?"},
+       {kWindows932, "1: the label holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+
+      // Without a set, bytes stay bytes.
+      {"Z\xFCrich\t1\n", Charset::kBytes, {"Z\xFCrich|60|"}, {}},
+      // A UTF-8 mark, or more well-formed UTF-8 than bytes that are none,
+      // keeps the list UTF-8.
+      {"\xEF\xBB\xBFZ\xFCrich\t1\n",
+       Charset::kPalmLatin,
+       {"Z?rich|60|"},
+       {"1: the name holds \"\\xFC\", which is not UTF-8; stored \"?\" instead"}},
+      {"Zürich\t1\tÅ\xFF\n",
+       Charset::kPalmLatin,
+       {"Z\xFCrich|60|\xC5?"},
+       {"1: the label holds \"\\xFF\", which is not UTF-8; stored \"?\" instead"}},
+      {"Zürich\t1\nK\xF6ln\t1\n", Charset::kPalmLatin, {"Z\xC3\xBCrich|60|", "K\xF6ln|60|"}, {kWindows1252}},
+
+      // UTF-16 without its mark is read byte for byte, with a warning.
+      {utf16("London\t0\tGMT\n", false),
+       Charset::kBytes,
+       {"L|0|"},
+       {"0: the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but is "
+        "read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte order mark",
+        "1: a NUL byte ends the line early; the 22 bytes after it are ignored"}},
+      {utf16("London\t0\tGMT\n", true),
+       Charset::kPalmLatin,
+       {},
+       {"0: the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but is "
+        "read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte order mark",
+        "1: a NUL byte ends the line early; the 24 bytes after it are ignored",
+        "0: the list holds no city, so the database has no records"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const Read read = readAs(c.list, c.charset);
+    EXPECT_EQ(read.cities, c.cities);
+    EXPECT_EQ(read.warnings, c.warnings);
+  }
+}
+
+// A file of NUL bytes, and short or uneven runs of them, read nothing like
+// UTF-16.
+TEST(ListEncodings, NulBytesAloneDoNotReadLikeUtf16) {
+  for (const std::string& list : {std::string(100, '\0'), "a\0b\0c\0\n"s, "Oslo\t1\0\n"s + std::string(40, '\0')}) {
+    for (const std::string& warning : readAs(list, Charset::kBytes).warnings) {
+      EXPECT_EQ(warning.find("UTF-16"), std::string::npos) << warning;
+    }
+  }
+}
+
+// A character that the end of a block cuts, a surrogate pair of UTF-16 or a
+// pair of code page 932, is put together again from both blocks, wherever
+// the stream is read from.
+TEST(ListEncodings, CharactersCutByTheEndOfABlockComeTogether) {
+  const auto filler = [](std::size_t length) {
+    std::string lines;
+    while (lines.size() + 1000 < length) lines += "F\t0\tF\t" + std::string(994, 'x') + "\n";
+    return lines + "F\t0\tF\t" + std::string(length - lines.size() - 7, 'x') + "\n";
+  };
+  for (const std::size_t boundary : {BlockReader::kLeadBlockSize, BlockReader::kBlockSize}) {
+    SCOPED_TRACE(boundary);
+    // The pair's first byte is the block's last; the list is longer than a
+    // block, so that it is read in more than one.
+    std::string japanese = "\x93\x8C\t9\n" + filler(boundary - 1 - 5);
+    japanese += "\x8B\x9E\t9\n" + std::string(2 * boundary, '\n');
+    // The surrogate pair starts two bytes before the block's end.
+    std::string smile = utf16le("A\t1\n" + filler((boundary - 2 - 2 - 8) / 2));
+    smile += utf16("😀\t1\n" + std::string(boundary, '\n'), false);
+    ASSERT_EQ(japanese.substr(boundary - 1, 2), "\x8B\x9E");
+    ASSERT_EQ(smile.substr(boundary - 2, 4), utf16("😀", false));
+    for (const Backing backing : {Backing::kTemporaryFile,
+#ifndef _WIN32
+                                  Backing::kMemory
+#endif
+         }) {
+      const Read kanji = readAs(japanese, Charset::kShiftJis, backing);
+      ASSERT_FALSE(kanji.cities.empty());
+      EXPECT_EQ(kanji.cities.front(), "\x93\x8C|540|");
+      EXPECT_EQ(kanji.cities.back(), "\x8B\x9E|540|");
+      EXPECT_EQ(kanji.warnings, Strings{kWindows932});
+      const Read smiled = readAs(smile, Charset::kPalmLatin, backing);
+      ASSERT_FALSE(smiled.cities.empty());
+      EXPECT_EQ(smiled.cities.back(), "?|60|");
+      EXPECT_EQ(smiled.warnings.size(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvorn
