@@ -479,13 +479,22 @@ void readDecimalComma(std::string& hours) {
   const Charset charset = options.charset;
   const bool converts = charset != Charset::kBytes;
   ListInspector inspector(charset);
-  CsvScanner scanner(list);
+  CsvScanner scanner(list, charset);
   CsvRow row;
   std::string text;
   EncodedField convertedName;
   EncodedField convertedLabel;
   bool firstRow = true;
+  // What the list's start said of its encoding, known once the first row is
+  // read; said before any row's findings, as for a tab-separated list.
+  bool encodingNoted = false;
+  const auto noteEncoding = [&] {
+    if (std::exchange(encodingNoted, true)) return;
+    if (scanner.text().takenAsWindowsText()) inspector.takenAsWindowsText();
+    if (scanner.text().looksLikeUtf16()) inspector.utf16WithoutMark();
+  };
   while (scanner.next(row)) {
+    noteEncoding();
     if (!row.holdsText) continue;
     for (std::string& cell : row.cells) cell.resize(std::min(cell.size(), cell.find('\0')));
     std::string& hoursCell = row.cells[1];
@@ -531,7 +540,9 @@ void readDecimalComma(std::string& hours) {
                        .label = {label, labelKept, converts ? &convertedLabel : nullptr},
                        .city = &city});
   }
+  noteEncoding();
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
+  if (table.count == 0 && !scanner.failed()) inspector.noCities();
   findings = inspector.takeFindings();
   if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "list/list_blocks.h"
 #include "system/block_reader.h"
 
 namespace zelvorn {
@@ -56,11 +57,16 @@ class CsvScanner {
  public:
   static constexpr std::size_t kMaxCellBytes = 1023;
 
-  explicit CsvScanner(std::FILE* list) : blocks_(list) {}
+  // The list's text in `charset`'s sense: a list saved as UTF-16, or one not
+  // in UTF-8 read with a character set, is turned into UTF-8 first, as a
+  // tab-separated one is (see ListBlocks).
+  CsvScanner(std::FILE* list, Charset charset) : blocks_(list, charset) {}
 
   // Reads the next row into `row`; false once the list has ended.
   bool next(CsvRow& row);
 
+  // What the start of the list said of its encoding.
+  const ListBlocks& text() const { return blocks_; }
   bool failed() const { return blocks_.failed() && !lateFailure_; }
   int error() const { return blocks_.error(); }
   // Whether a byte 0x1A ended the list with text behind it, and on which line.
@@ -74,7 +80,7 @@ class CsvScanner {
   void chooseSeparator();
   bool textFollows();
 
-  BlockReader blocks_;
+  ListBlocks blocks_;
   std::span<const unsigned char> block_;
   std::size_t pos_ = 0;
   bool started_ = false;

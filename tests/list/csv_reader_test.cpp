@@ -148,7 +148,8 @@ TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
       {"City,Offset,Label\nLondon,0,GMT\n",
        "cities.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is skipped\n"},
       {"\n\nName;Hours\n",
-       "cities.csv:3: note: the first row reads like a header (\"Name\", \"Hours\") and is skipped\n"},
+       "cities.csv:3: note: the first row reads like a header (\"Name\", \"Hours\") and is skipped\n"
+       "cities.csv: warning: the list holds no city, so the database has no records\n"},
       {"\"New\nYork\",-5,EST\n\"Los\r\nAngeles\",-8,\"P\nS\nT\"\n",
        "cities.csv:1: warning: the name \"New York\" held a line break inside its quotes, which was read as a space\n"
        "cities.csv:3: warning: the name \"Los Angeles\" held a line break inside its quotes, which was read as a "

@@ -30,10 +30,10 @@ struct Read {
   Strings warnings;
 };
 
-Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile) {
+Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile, bool csv = false) {
   CityTable table;
   ListFindings findings;
-  const ReadingOptions options{.charset = charset};
+  const ReadingOptions options{.charset = charset, .csv = csv};
   EXPECT_FALSE(testing::readListBytes(list, table, &findings, &options, backing).has_value());
   Read read;
   for (std::int32_t i = 0; i < table.count; ++i) {
@@ -162,6 +162,29 @@ TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
 
 // A file of NUL bytes, and short or uneven runs of them, read nothing like
 // UTF-16.
+// A spreadsheet's comma-separated list is decoded as a tab-separated one is:
+// Excel's "Unicode" exports are UTF-16, its plain CSV the Windows code page.
+TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
+  const struct {
+    std::string list;
+    Charset charset;
+    Strings cities;
+    Strings warnings;
+  } cases[] = {
+      {utf16le("City;Offset;Label\r\nZürich;1;ZRH\r\nMumbai;5,5;IST\r\n"),
+       Charset::kPalmLatin,
+       {"Z\xFCrich|60|ZRH", "Mumbai|330|IST"},
+       {"1: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is skipped"}},
+      {utf16be("Zürich,1,ZRH\n"), Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {}},
+      {"Z\xFCrich,1,ZRH\n", Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {kWindows1252}},
+  };
+  for (const auto& c : cases) {
+    const Read read = readAs(c.list, c.charset, Backing::kTemporaryFile, /*csv=*/true);
+    EXPECT_EQ(read.cities, c.cities) << c.list;
+    EXPECT_EQ(read.warnings, c.warnings) << c.list;
+  }
+}
+
 TEST(ListEncodings, NulBytesAloneDoNotReadLikeUtf16) {
   for (const std::string& list : {std::string(100, '\0'), "a\0b\0c\0\n"s, "Oslo\t1\0\n"s + std::string(40, '\0')}) {
     for (const std::string& warning : readAs(list, Charset::kBytes).warnings) {
