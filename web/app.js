@@ -234,7 +234,7 @@
 
   // A file's kind is its input's, or for a dropped file its extension's.
   function fileJob(file, kind = /\.pdb$/i.test(file.name) ? 'database' : 'list') {
-    if (kind === 'list') element('base-name').value = file.name.replace(/\.txt$/i, '') || 'cities';
+    if (kind === 'list') element('base-name').value = file.name.replace(/\.(txt|csv|tsv)$/i, '') || 'cities';
     // A database larger than the core accepts is cut one byte past the limit,
     // which the core refuses as too large without the page holding it all.
     const read = () => (kind === 'database' ? file.slice(0, core._zelvornDatabaseSizeLimit() + 1) : file)

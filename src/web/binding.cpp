@@ -210,7 +210,8 @@ extern "C" {
 
 // Reads the list in `bytes`, whose file is `listName`, and makes the
 // database the program would write from it. `charset` names the handheld's
-// character set as --charset does.
+// character set as --charset does. A list named .csv is read as
+// comma-separated values, as the program reads one.
 EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
                                         const char* charset) {
   Report result("convert", charset);
@@ -228,7 +229,8 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     return result.finish(false, 0);
   }
   Conversion conversion =
-      convertList(list.get(), table, ConversionOptions{.charset = *set, .keepsSources = true});
+      convertList(list.get(), table,
+                  ConversionOptions{.charset = *set, .csv = std::string_view(listName).ends_with(".csv"), .keepsSources = true});
   if (conversion.error) {
     result.addMessage("error", errorText(*conversion.error, listName));
     return result.finish(false, 0);

@@ -152,12 +152,12 @@ function runProgram(script, name, input) {
   try {
     const run = spawnSync('sh', ['-c', `cat > "$1" && ${script}`, 'sh', name, program], { cwd: folder, input });
     if (run.error) throw run.error;
-    const made = join(folder, name.replace(/\.txt$/, '.pdb'));
+    const made = join(folder, name.replace(/\.(txt|csv)$/, '.pdb'));
     return {
       status: run.status,
       stdout: run.stdout,
       stderr: run.stderr.toString(),
-      database: name.endsWith('.txt') && existsSync(made) ? readFileSync(made) : null,
+      database: /\.(txt|csv)$/.test(name) && existsSync(made) ? readFileSync(made) : null,
     };
   } finally {
     rmSync(folder, { recursive: true, force: true });

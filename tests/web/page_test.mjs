@@ -27,6 +27,9 @@ const databaseCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'database_list
 // Real city names in UTF-8, for the character sets.
 const utf8Cities = join(sourceDir, 'tests', 'web', 'world_utf8.txt');
 const lists = [example, utf8Cities, ...readdirSync(listCorpus).sort().map((name) => join(listCorpus, name))];
+// Lists that LibreOffice saved as CSV, with commas and with semicolons.
+const spreadsheetLists = ['spreadsheet_comma.csv', 'spreadsheet_semicolon.csv'].map((name) =>
+  join(sourceDir, 'tests/list/fixtures', name));
 const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
@@ -76,7 +79,9 @@ function numRecords(database) {
 function shownWarnings(shown, listName) {
   const line = shown.headings.indexOf('Line');
   return shown.rows.flatMap((row, i) =>
-    shown.rowWarnings[i].map((text) => `${listName}:${row[line]}: warning: ${text}\n`)).join('');
+    // A warning about the list as a whole is in a row without a line, and
+    // the program prints it without one.
+    shown.rowWarnings[i].map((text) => `${listName}${row[line] ? `:${row[line]}` : ''}: warning: ${text}\n`)).join('');
 }
 
 // Drops `bytes` on the page as a file named `name`, as a file manager would.
@@ -147,6 +152,21 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         const file = await download(() => page.click('#download-database'));
         assert.equal(file.name, basename(list).replace(/\.txt$/, '.pdb'), list);
         assert.ok(file.bytes.equals(expected), `${list}: the page's database differs from the program's`);
+      });
+    }
+  });
+
+  test('reads a spreadsheet\'s .csv list as the program does', async () => {
+    for (const list of spreadsheetLists) {
+      const native = nativeConversion(readFileSync(list), { name: basename(list), options: charsetOptions['palm-latin'] });
+      await inNewTab(browser, server.url, async (page, download) => {
+        await page.select('#charset', 'palm-latin');
+        const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
+        assert.equal(shown.state, 'converted', `${list}: ${shown.summary}`);
+        assert.match(shown.summary, new RegExp(`: ${numRecords(native.database)} of 512 cities`), list);
+        const file = await download(() => page.click('#download-database'));
+        assert.equal(file.name, basename(list).replace(/\.csv$/, '.pdb'), list);
+        assert.ok(file.bytes.equals(native.database), `${list}: the page's database differs from the program's`);
       });
     }
   });
