@@ -52,13 +52,16 @@ const std::string kWindows1252 =
 const std::string kWindows932 =
     "0: the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows editors save it";
 
+// A list in some encoding, read with `charset`, and what it gives.
+struct EncodedList {
+  std::string list;
+  Charset charset;
+  Strings cities;
+  Strings warnings;
+};
+
 TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
-  const struct {
-    std::string list;
-    Charset charset;
-    Strings cities;
-    Strings warnings;
-  } cases[] = {
+  const EncodedList cases[] = {
       // A byte order mark for UTF-16 makes the list UTF-16; without a set
       // its text is stored as UTF-8.
       {utf16le("Zürich\t1\tZRH\r\nOslo\t1\n"),
@@ -160,17 +163,10 @@ TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
   }
 }
 
-// A file of NUL bytes, and short or uneven runs of them, read nothing like
-// UTF-16.
 // A spreadsheet's comma-separated list is decoded as a tab-separated one is:
 // Excel's "Unicode" exports are UTF-16, its plain CSV the Windows code page.
 TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
-  const struct {
-    std::string list;
-    Charset charset;
-    Strings cities;
-    Strings warnings;
-  } cases[] = {
+  const EncodedList cases[] = {
       {utf16le("City;Offset;Label\r\nZürich;1;ZRH\r\nMumbai;5,5;IST\r\n"),
        Charset::kPalmLatin,
        {"Z\xFCrich|60|ZRH", "Mumbai|330|IST"},
@@ -185,6 +181,8 @@ TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
   }
 }
 
+// A file of NUL bytes, and short or uneven runs of them, read nothing like
+// UTF-16.
 TEST(ListEncodings, NulBytesAloneDoNotReadLikeUtf16) {
   for (const std::string& list : {std::string(100, '\0'), "a\0b\0c\0\n"s, "Oslo\t1\0\n"s + std::string(40, '\0')}) {
     for (const std::string& warning : readAs(list, Charset::kBytes).warnings) {
