@@ -15,7 +15,11 @@
 #   listing's text);
 # - a full list of 512 cities with 31-byte names, and the same list followed
 #   by 256 MiB of further cities, which must never be read;
-# - 256 MiB of blank lines, against wc -l of them;
+# - 256 MiB of blank lines, against wc -l of them and against the floor's
+#   bare loop that reads the same file in 256 KiB blocks and does nothing
+#   else, the least any reader through read() pays;
+# - the full list as a spreadsheet's comma-separated values, against the
+#   same cities tab-separated;
 # - warnings on with none to give, and a character set on an ASCII list,
 #   against the plain conversion.
 # hyperfine then gives the absolute figures of the main cases.
@@ -51,6 +55,8 @@ floor=$work/floor
 for i in $(seq 0 511); do
   printf '%-31.31s\t%d.5\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" $((i % 25 - 11)) "$i"
 done >full.txt
+# The same cities as a spreadsheet saves them; the names hold no comma.
+sed 's/\t/,/g' full.txt >full.csv
 { cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
 head -c $((256 << 20)) /dev/zero | tr '\0' '\n' >blank.txt
 "$program" full
@@ -69,11 +75,13 @@ commands=(
   -- tail "$program" tail
   -- blank "$program" blank
   -- wc "$work/wc" -l blank.txt
+  -- floor-read "$floor" read blank.txt
   -- list "$program" --list listed.pdb
   -- floor-list "$floor" list listed.pdb "$("$program" --list listed.pdb | wc -c)"
 )
 case $help in *--quiet*) commands+=(-- quiet "$program" --quiet full) ;; esac
 case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin full) ;; esac
+case $help in *--csv*) commands+=(-- csv "$program" full.csv) ;; esac
 
 echo "program: $built (run from a copy)"
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
@@ -91,6 +99,8 @@ cases = [
     ("a full list, converted", "zelvorn", "floor", 1.05),
     ("the same list with a 256 MiB tail", "tail", "zelvorn", 1.02),
     ("256 MiB of blank lines", "blank", "wc", 0.80),
+    ("the same, against a bare read loop", "blank", "floor-read", 1.05),
+    ("the full list as CSV", "csv", "zelvorn", 1.05),
     ("--list of 512 records", "list", "floor-list", 1.05),
     ("warnings on, none to give", "zelvorn", "quiet", 1.03),
     ("--charset palm-latin, ASCII list", "charset", "quiet", 1.03),

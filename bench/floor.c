@@ -17,6 +17,9 @@
  *     it writes, checks its owner, drops an ACL it took from the folder,
  *     gives it the older database's mode, writes those bytes, flushes it to
  *     disk, renames it into place and flushes the folder.
+ *   floor read <file>
+ *     reads the file to its end in blocks of 256 KiB and does nothing with
+ *     them: the least any reader of a long list through read() pays.
  *   floor list <database> [<length>]
  *     learns the database's length, reads it in one read, puts together
  *     <length> bytes from it (by default as many as it read), as a listing
@@ -153,11 +156,24 @@ static int list(const char* database, const char* textLength) {
   return write(1, image, (size_t)written) == written ? 0 : 3;
 }
 
+static unsigned char block[256 * 1024];
+
+static int readOnly(const char* name) {
+  const int in = open(name, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return 1;
+  ssize_t got;
+  while ((got = read(in, block, sizeof block)) > 0) {
+  }
+  close(in);
+  return got < 0 ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "convert") == 0) {
     return convert(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
   }
   if ((argc == 3 || argc == 4) && strcmp(argv[1], "list") == 0) return list(argv[2], argc == 4 ? argv[3] : NULL);
-  fputs("usage: floor convert <list> <database> [<length>] | floor list <database> [<length>]\n", stderr);
+  if (argc == 3 && strcmp(argv[1], "read") == 0) return readOnly(argv[2]);
+  fputs("usage: floor convert <list> <database> [<length>] | floor read <file> | floor list <database> [<length>]\n", stderr);
   return 2;
 }
