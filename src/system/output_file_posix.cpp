@@ -208,6 +208,11 @@ bool allDigits(std::string_view text) {
   return true;
 }
 
+// The name under which the kernel shows this process's descriptor `fd`,
+// through which calls that take a path reach the file it is open on, also one
+// opened only as a path.
+std::string aliasOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // Whether the open folder `folder` is a process's list of open descriptors:
 // /proc/<pid>/fd or /proc/<pid>/task/<tid>/fd. Sets `own` when the process
 // is this one.
@@ -215,8 +220,7 @@ bool isDescriptorFolder(int folder, bool& own) {
   struct statfs system {};
   if (fstatfs(folder, &system) != 0 || static_cast<long>(system.f_type) != kProcSuperMagic) return false;
   char link[64];
-  const std::string self = "/proc/self/fd/" + std::to_string(folder);
-  const ssize_t length = readlink(self.c_str(), link, sizeof link);
+  const ssize_t length = readlink(aliasOf(folder).c_str(), link, sizeof link);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
   constexpr std::string_view kProc = "/proc/";
   constexpr std::string_view kFd = "/fd";
@@ -343,10 +347,10 @@ struct Attribute {
 };
 
 // Reads the user.* attributes of the file behind `fd`, which may be opened
-// only as a path: through the /proc alias that the kernel keeps for it.
+// only as a path, through its alias.
 // Returns 0 or the error number; a file system without attributes has none.
 int userAttributesOf(int fd, std::vector<Attribute>& attributes) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = aliasOf(fd);
   for (;;) {
     const ssize_t size = listxattr(path.c_str(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP ? 0 : errno;
@@ -373,7 +377,7 @@ int userAttributesOf(int fd, std::vector<Attribute>& attributes) {
 }
 
 bool hasAccessAcl(int fd) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = aliasOf(fd);
   return getxattr(path.c_str(), kAccessAcl, nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP);
 }
 
