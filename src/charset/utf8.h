@@ -87,13 +87,14 @@ inline bool isUtf8(std::string_view text) {
   return true;
 }
 
+// The high bit of each byte of a word of eight.
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
 // Whether every byte of `text` is ASCII, none of them above 0x7F, which
-// every character set and UTF-8 alike hold as themselves. The list's
-// findings ask it of every name and label that the reader's own look did
-// not cover, so it has no branch per word: the bytes are gathered eight at a
-// time, the last eight overlapping the word before them, and looked at once.
+// every character set and UTF-8 alike hold as themselves. It has no branch
+// per word: the bytes are gathered eight at a time, the last eight
+// overlapping the word before them, and looked at once.
 inline bool isAscii(std::string_view text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   const char* const bytes = text.data();
   const std::size_t size = text.size();
   if (size >= 8) {
@@ -111,11 +112,14 @@ inline bool isAscii(std::string_view text) {
   return (any & 0x80) == 0;
 }
 
-// How many bytes at the start of `text` are ASCII: whole words of eight as
-// isAscii finds them, and then byte by byte.
+// How many bytes at the start of `text` are ASCII: whole words of eight,
+// and then byte by byte.
 inline std::size_t asciiLength(std::string_view text) {
   std::size_t at = 0;
-  while (at + 8 <= text.size() && isAscii(std::string_view(text.data() + at, 8))) at += 8;
+  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & kHighBits) != 0) break;
+  }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
   return at;
 }

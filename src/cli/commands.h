@@ -8,11 +8,12 @@ namespace zelvorn {
 // The program's commands. Each carries out one run as `options` ask,
 // prints its own messages through printing.h and returns the exit status.
 
-// Reads <base-name>.txt, warns about what it probably did not mean (unless
-// quiet) and writes <base-name>.pdb.
+// Reads the list that openList finds for the base name, warns about what it
+// probably did not mean (unless quiet) and writes the database named after
+// it.
 int convertCommand(const Options& options);
 
-// Reads <base-name>.txt and warns as convertCommand does, but writes nothing.
+// Reads the list and warns as convertCommand does, but writes nothing.
 int checkCommand(const Options& options);
 
 // Prints the cities of a database as list lines on standard output.

@@ -4,7 +4,8 @@
 namespace zelvorn {
 
 // Runs the converter on a command line: `Zelvorn <base-name>` reads
-// <base-name>.txt and writes <base-name>.pdb. Warnings go to standard error
+// <base-name>.txt (or the list the base name names itself, see openList) and
+// writes the database named after it. Warnings go to standard error
 // as they are found, those about the list and, with --list, those about
 // records that a list line cannot carry; they leave the exit status as it
 // is. A run that fails ends with one message there. --list, --help and

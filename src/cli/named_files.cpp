@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "convert/conversion.h"
+
 namespace zelvorn {
 namespace {
 
@@ -36,7 +38,7 @@ NamedList openList(const std::string& baseName) {
     const bool named = list.name == baseName;
     return NamedList{.list = std::move(list),
                      .databaseName = (named ? stem : baseName) + ".pdb",
-                     .csv = named && ending == ".csv"};
+                     .csv = named && isCsvListName(baseName)};
   }
   return NamedList{.list = openNamed(baseName + ".txt"), .databaseName = baseName + ".pdb"};
 }

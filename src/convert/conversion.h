@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "charset/charset.h"
@@ -17,6 +18,11 @@ namespace zelvorn {
 // One conversion of a list into a database, as the program and the page both
 // make it. It only reads the stream it is given and works in memory: what
 // is printed, shown or written, and where, is the caller's.
+
+// Whether a list's file name says that it holds comma-separated values, as
+// spreadsheets save them: it ends in ".csv", as the program and the page
+// both take it.
+inline bool isCsvListName(std::string_view name) { return name.ends_with(".csv"); }
 
 struct ConversionOptions {
   // The character set of the database's text (see readCityList).

@@ -39,7 +39,7 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // minutes and a missing label an empty one. A name is cut to its first 31
 // bytes and a label to its first 9, as their slots hold no more. A line
 // without any field is no city. Once the table holds 512 cities, reading
-// stops at the next city line, with no message.
+// stops at the next city line, which a finding names.
 //
 // readCityList reads `list` to its end, or until the table is full, and
 // appends each city to `table`. It returns an error of kind kRead, with the
@@ -53,20 +53,19 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // counting line feeds from 1, so every piece of a long line has its line's
 // number.
 //
-// With a character set in `options` (other than kBytes), the list is UTF-8:
-// the lines and fields are found in its bytes as above, and each name and
-// label is then converted into the set (see encodeField) and cut to its slot
-// between whole characters of the set. A UTF-8 byte order mark at the start
-// of the list is dropped. The findings then say which characters were
-// replaced and where the bytes were no UTF-8.
+// A list saved in UTF-16, or, with a character set, one that is not UTF-8
+// (a Windows code page), has its text turned into UTF-8 before the lines
+// are found; the start of the list decides (see ListBlocks). With a
+// character set in `options` (other than kBytes), the lines and fields are
+// then found in the UTF-8 text as above, and each name and label is
+// converted into the set (see encodeField) and cut to its slot between
+// whole characters of the set. A UTF-8 byte order mark at the start of the
+// list is dropped. The findings then say which characters were replaced and
+// where the bytes were no UTF-8.
 //
 // With `csv` in `options`, the list is comma-separated values as
 // spreadsheets save them instead (see csv_reader.h), and its rows are read
 // as lines of three fields would be.
-//
-// A list saved in UTF-16, or, with a character set, one that is not UTF-8
-// (a Windows code page), has its text turned into UTF-8 before the lines
-// are found; the start of the list decides (see ListBlocks).
 //
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list

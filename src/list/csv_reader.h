@@ -8,7 +8,6 @@
 #include <string>
 
 #include "list/list_blocks.h"
-#include "system/block_reader.h"
 
 namespace zelvorn {
 

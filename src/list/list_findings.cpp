@@ -165,7 +165,7 @@ void ListInspector::inspectFully(const ListPiece& piece) {
 
   // With a character set the reader drops the mark.
   const bool byteOrderMark =
-      !convertsText_ && firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
+      !convertsText() && firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
   if (byteOrderMark) findings_.add(Kind::kByteOrderMark, piece.line);
   if (goesOnWithItsLine && lastLongLine_ != piece.line && piece.text != "\n") {
     lastLongLine_ = piece.line;

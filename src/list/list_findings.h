@@ -90,7 +90,7 @@ struct ListFinding {
     // A list that is not UTF-8, read with a character set, was taken as the
     // Windows code page of its handhelds: `charset`; `line` 0.
     kWindowsText,
-    // A list read as bytes whose start has every other byte zero, as UTF-16
+    // A list kept as its bytes whose start has every other byte zero, as UTF-16
     // without its byte order mark has; `line` 0. The last kind, which
     // kFindingKinds counts on.
     kUtf16WithoutMark,
@@ -234,7 +234,7 @@ class ListInspector {
   // and the inspector reports what the conversion replaced instead of
   // UTF-8 text and the byte order mark.
   explicit ListInspector(Charset charset = Charset::kBytes)
-      : charset_(charset), convertsText_(charset != Charset::kBytes), sawUtf8_(convertsText_) {}
+      : charset_(charset), sawUtf8_(convertsText()) {}
 
   void inspect(const ListPiece& piece) {
     if (mayHoldFindings(piece)) inspectFully(piece);
@@ -250,7 +250,7 @@ class ListInspector {
   // The list was not UTF-8 and is read as the Windows code page of the
   // character set's handhelds.
   void takenAsWindowsText();
-  // The list, read as bytes, reads like UTF-16 without a byte order mark.
+  // The list, kept as its bytes, reads like UTF-16 without a byte order mark.
   void utf16WithoutMark();
   // The list ended without any city.
   void noCities();
@@ -306,8 +306,10 @@ class ListInspector {
   // The line of the piece before, to know a piece that goes on with its line.
   std::size_t lastLine_ = 0;
   std::size_t lastLongLine_ = 0;
+  // Whether the reader converts the text into a character set.
+  bool convertsText() const { return charset_ != Charset::kBytes; }
+
   Charset charset_ = Charset::kBytes;
-  bool convertsText_ = false;
   // Set from the start where the text is converted: UTF-8 is then expected.
   bool sawUtf8_ = false;
 };

@@ -230,7 +230,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   }
   Conversion conversion =
       convertList(list.get(), table,
-                  ConversionOptions{.charset = *set, .csv = std::string_view(listName).ends_with(".csv"), .keepsSources = true});
+                  ConversionOptions{.charset = *set, .csv = isCsvListName(listName), .keepsSources = true});
   if (conversion.error) {
     result.addMessage("error", errorText(*conversion.error, listName));
     return result.finish(false, 0);

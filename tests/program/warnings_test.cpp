@@ -235,9 +235,6 @@ TEST_F(WarningsTest, AtMostTwentyWarningsOfOneKind) {
   }
 }
 
-// Runs the program with `arguments` in `directory`, as runShell does but
-// without a shell, so that the peak resident size that wait4 gives is the
-// program's own, in kilobytes.
 // The most a conversion may keep resident, whatever the length of its list.
 constexpr long kPeakKilobytes = 16 * 1024;
 
@@ -257,6 +254,9 @@ long peakOf(pid_t pid) {
   return -1;
 }
 
+// Runs the program with `arguments` in `directory`, as runShell does but
+// without a shell, so that the peak resident size is the program's own, in
+// kilobytes.
 MeasuredRun runMeasured(const fs::path& directory, const std::vector<std::string>& arguments) {
   const fs::path outPath = directory / ".stdout";
   const fs::path errPath = directory / ".stderr";

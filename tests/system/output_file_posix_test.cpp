@@ -365,36 +365,60 @@ TEST_F(InjectedFaultTest, SyncsTheDatabaseBeforeTheRenameAndTheFolderAfterIt) {
   EXPECT_EQ(inPlace.find("rename"), std::string::npos) << inPlace;
 }
 
-// The name of the system call on the line of `trace` (strace's, with -f)
-// that holds `at`. The process id in front is padded with spaces to five
-// characters, and a space follows it.
+// The start of the line of `trace` that holds `at`.
+std::size_t lineStart(const std::string& trace, std::size_t at) {
+  const std::size_t feed = trace.rfind('\n', at);
+  return feed == std::string::npos ? 0 : feed + 1;
+}
+
+// The process and the system call on the line of `trace` (strace's, with -f)
+// that starts at `line`: the process id in front, padded with spaces, and
+// the name up to its '('. A line without a call ("+++ exited") has no name.
+struct TracedCall {
+  std::string process;
+  std::string name;
+};
+
+TracedCall callOn(const std::string& trace, std::size_t line) {
+  const std::string text = trace.substr(line, trace.find('\n', line) - line);
+  const std::size_t idEnd = text.find(' ');
+  const std::size_t name = text.find_first_not_of(' ', idEnd);
+  const std::size_t paren = name == std::string::npos ? name : text.find('(', name);
+  if (paren == std::string::npos) return {text.substr(0, idEnd), ""};
+  return {text.substr(0, idEnd), text.substr(name, paren - name)};
+}
+
 std::string nameOfCall(const std::string& trace, std::size_t at) {
-  const std::size_t start = trace.rfind('\n', at) == std::string::npos ? 0 : trace.rfind('\n', at) + 1;
-  const std::size_t name = trace.find_first_not_of(' ', trace.find(' ', start));
-  return trace.substr(name, trace.find('(', name) - name);
+  return callOn(trace, lineStart(trace, at)).name;
 }
 
 // Where the first line of `trace` from the one that holds `from` on starts
 // that shows a call named one of `names`, or npos.
 std::size_t findCall(const std::string& trace, std::size_t from, const std::vector<std::string>& names) {
   if (from == std::string::npos) return from;
-  std::size_t line = trace.rfind('\n', from) == std::string::npos ? 0 : trace.rfind('\n', from) + 1;
-  for (; line < trace.size(); line = trace.find('\n', line) + 1) {
-    if (std::find(names.begin(), names.end(), nameOfCall(trace, line)) != names.end()) return line;
-    if (trace.find('\n', line) == std::string::npos) break;
+  for (std::size_t line = lineStart(trace, from); line < trace.size();) {
+    if (std::find(names.begin(), names.end(), callOn(trace, line).name) != names.end()) return line;
+    const std::size_t feed = trace.find('\n', line);
+    if (feed == std::string::npos) break;
+    line = feed + 1;
   }
   return std::string::npos;
 }
 
-// Which call of its name, counted from 1, the call on the line that holds
-// `at` is: what strace's `when=` counts. Calls that the loader or an
-// emulator makes count as they do for strace.
+// Which call of its name in its process, counted from 1, the call on the
+// line that holds `at` is: what strace's `when=` counts, per call and per
+// traced process. Calls that the loader or an emulator makes in that process
+// count as they do for strace.
 int numberOfCall(const std::string& trace, std::size_t at) {
-  const std::string name = nameOfCall(trace, at);
+  const std::size_t last = lineStart(trace, at);
+  const TracedCall call = callOn(trace, last);
   int number = 0;
-  for (std::size_t line = 0; line <= at; line = trace.find('\n', line) + 1) {
-    if (nameOfCall(trace, line) == name) ++number;
-    if (trace.find('\n', line) == std::string::npos) break;
+  for (std::size_t line = 0; line <= last;) {
+    const TracedCall other = callOn(trace, line);
+    if (other.process == call.process && other.name == call.name) ++number;
+    const std::size_t feed = trace.find('\n', line);
+    if (feed == std::string::npos) break;
+    line = feed + 1;
   }
   return number;
 }
@@ -422,13 +446,13 @@ TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
       _exit(127);
     }
     bool started = false;
-    for (int wait = 0; wait < 1000 && !started; ++wait) {
+    for (int tries = 0; tries < 1000 && !started; ++tries) {
       for (const std::string& name : dir_.entries()) started = started || name.starts_with(".Zelvorn-");
       if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(started) << "no temporary file appeared";
-    const pid_t traced = static_cast<pid_t>(std::stol(readFile(dir_ / "pid")));
-    kill(traced, c.signal);
+    const pid_t pid = static_cast<pid_t>(std::stol(readFile(dir_ / "pid")));
+    kill(pid, c.signal);
     int raw = 0;
     ASSERT_EQ(waitpid(child, &raw, 0), child);
     ASSERT_TRUE(WIFSIGNALED(raw)) << c.signal;
@@ -453,7 +477,7 @@ TEST_F(OutputFilePosix, AReaderOfTheWarningsThatGoesAwayLeavesNothingBehind) {
   const std::string older(database.begin(), database.end());
   if (older != kOldDatabase) {
     // The reader took all the warnings before it went: the run finished.
-    EXPECT_EQ(runShell(dir_.path(), program() + " -q x && cmp -s x.pdb x.pdb").status, 0);
+    EXPECT_EQ(runShell(dir_.path(), program() + " -q x").status, 0);
     EXPECT_EQ(database, readBytes(dir_ / "x.pdb"));
   }
 }
@@ -502,8 +526,8 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   }
 }
 
-// Failures of the steps after the new database is synced: the message says
-// what the disk holds.
+// A close that fails after the database's sync is no failure: every byte is
+// on the disk by then, and the message says what the disk holds.
 TEST_F(InjectedFaultTest, AFailingCloseAfterTheSyncIsNoFailure) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   for (const bool inPlace : {false, true}) {
