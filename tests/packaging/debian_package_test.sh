@@ -8,8 +8,10 @@
 #       by an override
 #   debian_package_test.sh install <folder> <source> <built program>
 #       unpacked into a scratch root, the package holds the program, its
-#       manual page, the licence and the changelog, and its program converts
-#       the example list to the same bytes as the built program
+#       manual page, the licence, the changelog and the example list, and
+#       the command and its page under the package's lower-case name too; its
+#       program converts the packaged example list to the same bytes as the
+#       built program
 set -eu
 step=$1
 folder=$2
@@ -68,9 +70,21 @@ install)
   trap 'rm -rf "$root"' EXIT
   dpkg-deb -x "$deb" "$root"
   for file in usr/bin/Zelvorn usr/share/man/man1/Zelvorn.1.gz \
-              usr/share/doc/zelvorn/copyright usr/share/doc/zelvorn/changelog.gz; do
-    test -f "$root/$file" || { echo "not in $(basename "$deb"): /$file"; exit 1; }
+              usr/share/doc/zelvorn/copyright usr/share/doc/zelvorn/changelog.gz \
+              usr/share/doc/zelvorn/examples/world.txt; do
+    test -f "$root/$file" && ! test -L "$root/$file" ||
+      { echo "not in $(basename "$deb") as a file: /$file"; exit 1; }
   done
+  # The lower-case names are links relative to their folder, as Debian's
+  # policy wants them within one folder, so that they hold wherever the
+  # package is unpacked.
+  for link in usr/bin/zelvorn:Zelvorn usr/share/man/man1/zelvorn.1.gz:Zelvorn.1.gz; do
+    path=${link%%:*} target=${link#*:}
+    test -L "$root/$path" && [ "$(readlink "$root/$path")" = "$target" ] ||
+      { echo "not in $(basename "$deb"): /$path as a link to $target"; exit 1; }
+  done
+  cmp "$source/examples/world.txt" "$root/usr/share/doc/zelvorn/examples/world.txt" ||
+    { echo "the packaged example list is not examples/world.txt"; exit 1; }
 
   # The copyright file carries the whole licence: its text, indented, with
   # " ." for a blank line, is what LICENSE says below the copyright line.
@@ -86,9 +100,9 @@ install)
   gzip -dc "$root/usr/share/doc/zelvorn/changelog.gz" | head -n 1 | grep -q "^zelvorn ($version) " ||
     { echo "the changelog's latest entry is not version $version"; exit 1; }
 
-  # The installed program, run as a user would on the example list.
+  # The installed program, run as a user would on the packaged example list.
   mkdir "$root/run" "$root/expected"
-  cp "$source/examples/world.txt" "$root/run/world.txt"
+  cp "$root/usr/share/doc/zelvorn/examples/world.txt" "$root/run/world.txt"
   cp "$source/examples/world.txt" "$root/expected/world.txt"
   status=0
   (cd "$root/run" && "$root/usr/bin/Zelvorn" world >stdout 2>stderr) || status=$?
@@ -100,8 +114,10 @@ install)
   "$built" "$root/expected/world"
   cmp "$root/expected/world.pdb" "$root/run/world.pdb" ||
     { echo "the installed program wrote other bytes than the built one"; exit 1; }
-  "$root/usr/bin/Zelvorn" --version | grep -qx "Zelvorn $version" ||
-    { echo "the installed program is not version $version"; exit 1; }
+  for command in Zelvorn zelvorn; do
+    "$root/usr/bin/$command" --version | grep -qx "Zelvorn $version" ||
+      { echo "the installed $command is not version $version"; exit 1; }
+  done
   ;;
 
 *)
