@@ -408,10 +408,15 @@
     showError(`Error: the converter could not be loaded: ${error.message}`);
   });
 
-  // Opened over http(s), the page keeps its files for use without a network;
-  // opened from disk it needs none, and a service worker cannot be had there.
-  if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol)) {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  // Opened over http(s), the page can be installed as an app and keeps its
+  // files for use without a network. Opened from disk it needs neither, and
+  // a browser refuses both there, with errors of its own.
+  if (/^https?:$/.test(window.location.protocol)) {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
+    navigator.serviceWorker?.register('sw.js').catch(() => {});
   }
 
   // For the page's tests and benchmark, which time the same path a file takes.

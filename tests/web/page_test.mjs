@@ -616,14 +616,112 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     await tab.close();
   });
 
-  test('the page, its stylesheet, its script and the module weigh under 300 KB together', () => {
-    const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js'];
+  test('the page, its stylesheet, its script, the module and what makes it an app weigh under 350 KB together', () => {
+    // The icons a browser fetches only to install the page are not counted.
+    const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
     const size = files.reduce((sum, name) => sum + statSync(join(builtPageDir, name)).size, 0);
-    assert.ok(size < 300 * 1000, `${size} bytes`);
+    assert.ok(size < 350 * 1000, `${size} bytes`);
+  });
+
+  test('nothing moves once a list is shown', async () => {
+    for (const { width, scrolled } of [
+      { width: 1280, scrolled: false }, { width: 1280, scrolled: true },
+      { width: 390, scrolled: false }, { width: 390, scrolled: true },
+    ]) {
+      const what = `${width} px${scrolled ? ', scrolled to the end' : ''}`;
+      await inNewTab(browser, server.url, async (tab) => {
+        await tab.setViewport({ width, height: 800 });
+        await afterRun(tab, async () => (await tab.$('#list-file')).uploadFile(example));
+        if (scrolled) await tab.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        // The same list read again in another character set, as the page lays out a new table.
+        const other = await tab.$eval('#charset', (select) => (select.value === 'bytes' ? 'palm-latin' : 'bytes'));
+        await afterRun(tab, () => tab.select('#charset', other));
+        const places = await tab.evaluate(async () => {
+          const place = () => ({
+            button: document.getElementById('download-database').getBoundingClientRect().top,
+            lastRow: document.querySelector('#cities .body [role="row"]:last-child').getBoundingClientRect().top,
+            height: document.documentElement.scrollHeight,
+          });
+          const seen = [place()];
+          for (let frame = 0; frame < 5; frame += 1) {
+            await new Promise((done) => requestAnimationFrame(done));
+            seen.push(place());
+          }
+          return seen;
+        });
+        for (const later of places.slice(1)) assert.deepEqual(later, places[0], what);
+      });
+    }
+  });
+
+  test('opens and converts with the network gone, once opened over http, and can be installed', async () => {
+    // A server of its own is an origin of its own, which no other test has
+    // given a service worker.
+    const own = await servePage();
+    const tab = await browser.newPage();
+    try {
+      tab.on('pageerror', (error) => pageErrors.push(error.message));
+      await tab.goto(own.url);
+      await tab.waitForFunction(() => document.body.dataset.state === 'ready');
+      // The service worker has kept the page's files once it controls the page.
+      await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+
+      const session = await tab.createCDPSession();
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const { data } = await session.send('Page.getAppManifest');
+      const manifest = JSON.parse(data);
+      assert.equal(manifest.display, 'standalone');
+      assert.ok(manifest.name && manifest.start_url, data);
+      assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512'), data);
+
+      await own.close();
+      await tab.setOfflineMode(true);
+      await tab.reload();
+      await tab.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state));
+      assert.equal(await tab.evaluate(() => document.body.dataset.state), 'ready');
+      const shown = await afterRun(tab, async () => (await tab.$('#list-file')).uploadFile(example));
+      assert.equal(shown.state, 'converted');
+      const file = await (await catchDownloads(tab))(() => tab.click('#download-database'));
+      assert.ok(file.bytes.equals(nativeDatabase(readFileSync(example), charsetOptions['palm-latin'])));
+    } finally {
+      await tab.close();
+      await own.close().catch(() => {});
+    }
+  });
+
+  test('axe finds nothing to mend: empty, with warnings, a listing and a refusal, wide and narrow, light and dark', async () => {
+    const { createRequire } = await import('node:module');
+    const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+    const world = join(databaseCorpus, 'world.pdb');
+    const states = [
+      { what: 'the empty page', act: null },
+      { what: 'a list with warnings', act: async (tab) => (await tab.$('#list-file')).uploadFile(utf8Cities),
+        charset: 'bytes' },
+      { what: 'a listing', act: async (tab) => (await tab.$('#database-file')).uploadFile(world) },
+      { what: 'a refusal', act: (tab) => drop(tab, readFileSync(world).subarray(0, 100), 'cut.pdb') },
+    ];
+    for (const [width, scheme] of [[1280, 'light'], [390, 'light'], [1280, 'dark'], [390, 'dark']]) {
+      await inNewTab(browser, server.url, async (tab) => {
+        await tab.setViewport({ width, height: 900, isMobile: width < 500, hasTouch: width < 500 });
+        await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        await tab.addScriptTag({ content: axeSource });
+        for (const { what, act, charset = 'palm-latin' } of states) {
+          await chooseCharset(tab, charset);
+          if (act) await afterRun(tab, () => act(tab));
+          const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
+            .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+          assert.deepEqual(violations, [], `${what} at ${width} px, ${scheme}`);
+        }
+      });
+    }
   });
 
   test('works opened from a file on disk', async () => {
     const local = await browser.newPage();
+    const complaints = [];
+    local.on('console', (message) => message.type() === 'error' && complaints.push(message.text()));
+    local.on('pageerror', (error) => complaints.push(error.message));
     await local.goto(pathToFileURL(join(builtPageDir, 'index.html')).href);
     await local.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state));
     assert.equal(await local.evaluate(() => document.body.dataset.state), 'ready');
@@ -631,6 +729,8 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     assert.equal(shown.state, 'converted');
     const file = await (await catchDownloads(local))(() => local.click('#download-database'));
     assert.ok(file.bytes.equals(nativeDatabase(readFileSync(example))));
+    assert.deepEqual(complaints, []);
+    assert.equal(await local.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
     await local.close();
   });
 });
