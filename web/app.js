@@ -19,7 +19,7 @@
     { key: 'record', title: 'Record', width: '4.5em', numeric: true },
     { key: 'line', title: 'Line', width: '3.5em', numeric: true },
     { key: 'name', title: 'Name', width: 'minmax(7em, 1.3fr)' },
-    { key: 'hours', title: 'Hours as written', width: '6em' },
+    { key: 'hours', title: 'Hours as written', width: '7em' },
     { key: 'minutes', title: 'Minutes stored', width: '5.5em', numeric: true },
     { key: 'offset', title: 'UTC offset', width: '6em', numeric: true, from: (row) => formatOffset(row.minutes) },
     { key: 'label', title: 'Label', width: '7em' },
