@@ -1,7 +1,9 @@
 // How long the page takes to convert a full list of 512 cities: the core's
 // reading and writing in WebAssembly, the report, and the table built and
-// laid out, as one run of the page's own convert path in headless chromium.
-// A benchmark, not a test: it prints figures and checks nothing.
+// laid out, as one run of the page's own convert path in headless chromium;
+// and, as a user meets it, from a file chosen in the list's input to the
+// next frame with the table, the file's reading included. A benchmark, not a
+// test: it prints figures and checks nothing.
 //
 //   cmake --build --preset web && (cd tests/web && npm ci) && node bench/page_benchmark.mjs [runs]
 import { launchBrowser, missingTools, servePage } from '../tests/web/browser.mjs';
@@ -47,11 +49,44 @@ try {
     console.log(`  ${what}: median ${at(0.5)} ms, 90th percentile ${at(0.9)} ms, ` +
       `fastest ${at(0)} ms, slowest ${at(1)} ms`);
   };
+  // A file handed to the list's input as a file manager's choice would be,
+  // timed until the frame after the table has been laid out.
+  const chosen = (count) => page.evaluate(async (data, count) => {
+    const file = new File([new Uint8Array(data)], 'bench.txt', { type: 'text/plain' });
+    const input = document.getElementById('list-file');
+    const measured = [];
+    for (let i = 0; i < count + 10; i += 1) {
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      const before = Number(document.body.dataset.runs || 0);
+      const shown = new Promise((done) => {
+        const watch = new MutationObserver(() => {
+          if (Number(document.body.dataset.runs || 0) > before) {
+            watch.disconnect();
+            done();
+          }
+        });
+        watch.observe(document.body, { attributes: true, attributeFilter: ['data-runs'] });
+      });
+      const start = performance.now();
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      await shown;
+      void document.getElementById('cities').offsetHeight;
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      const took = performance.now() - start;
+      if (i >= 10) measured.push(took);
+    }
+    return measured.sort((a, b) => a - b);
+  }, [...list], count);
   console.log(`page: convert 512 cities and show the table (${list.length} bytes, ${runs} runs; goal under 20 ms)`);
   report('as the page does it, rows off the screen laid out when seen', await measure(runs));
+  const fromChoice = await chosen(runs);
   // For comparison: every row laid out at once, as a plain table would be.
   await page.addStyleTag({ content: '#cities [role="rowgroup"] { content-visibility: visible !important; }' });
   report('every row laid out at once', await measure(runs));
+  console.log(`page: from a 512-city file chosen to the frame that shows its table (${runs} runs; goal under 50 ms)`);
+  report('chosen in the list\'s input', fromChoice);
 } finally {
   await browser.close();
   await server.close();

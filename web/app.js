@@ -17,13 +17,13 @@
   // table holds.
   const columns = [
     { key: 'record', title: 'Record', width: '4.5em', numeric: true },
-    { key: 'line', title: 'Line', width: '4em', numeric: true },
-    { key: 'name', title: 'Name', width: 'minmax(9em, 1.3fr)' },
-    { key: 'hours', title: 'Hours as written', width: '6.5em' },
-    { key: 'minutes', title: 'Minutes stored', width: '6.5em', numeric: true },
-    { key: 'offset', title: 'UTC offset', width: '6.5em', numeric: true, from: (row) => formatOffset(row.minutes) },
-    { key: 'label', title: 'Label', width: '7.5em' },
-    { key: 'warnings', title: 'Warnings', width: 'minmax(14em, 3fr)', list: true },
+    { key: 'line', title: 'Line', width: '3.5em', numeric: true },
+    { key: 'name', title: 'Name', width: 'minmax(7em, 1.3fr)' },
+    { key: 'hours', title: 'Hours as written', width: '7em' },
+    { key: 'minutes', title: 'Minutes stored', width: '5.5em', numeric: true },
+    { key: 'offset', title: 'UTC offset', width: '6em', numeric: true, from: (row) => formatOffset(row.minutes) },
+    { key: 'label', title: 'Label', width: '7em' },
+    { key: 'warnings', title: 'Warnings', width: 'minmax(9em, 3fr)', list: true },
   ];
   // The name cell of a row for a line that holds warnings but no city.
   const noCity = 'no city';
@@ -34,10 +34,51 @@
 
   let core = null;
   let pending = null;  // what the user gave before the core was loaded
-  let database = null;  // {name, bytes} of the last conversion
-  let listing = null;  // {name, bytes} of the last listing
+  let database = null;  // {name, bytes} of the list shown, or null
+  let listing = null;  // {name, bytes} of the database shown, or null
   let lastJob = null;  // the last list or database given, read again when the character set changes
+  let baseNameFromFile = false;  // whether the base name is a chosen list's, not typed
+  let tabLeaves = false;  // whether Tab in the paste box moves on, after Escape
   let runs = 0;
+
+  // The choices a user makes once, kept in the browser's storage: each
+  // control marked data-remember, under that name. Storage can be refused
+  // (a private window, a page opened from disk in some browsers), and the
+  // page then simply forgets.
+  const storage = (() => {
+    try {
+      return window.localStorage;
+    } catch {
+      return null;
+    }
+  })();
+  const remembered = [...document.querySelectorAll('[data-remember]')];
+  const storageKey = (control) => `zelvorn.${control.dataset.remember}`;
+
+  function restoreChoices() {
+    for (const control of remembered) {
+      let value = null;
+      try {
+        value = storage?.getItem(storageKey(control)) ?? null;
+      } catch {
+        // forgotten
+      }
+      if (value === null) continue;
+      if (control.type === 'checkbox') {
+        control.checked = value === 'true';
+      } else if (control.tagName !== 'SELECT' || [...control.options].some((option) => option.value === value)) {
+        control.value = value;
+      }
+    }
+  }
+
+  function rememberChoice(control) {
+    try {
+      storage?.setItem(storageKey(control), control.type === 'checkbox' ? String(control.checked) : control.value);
+    } catch {
+      // forgotten
+    }
+  }
 
   function formatOffset(minutes) {
     if (typeof minutes !== 'number') return '';
@@ -105,10 +146,13 @@
     }
   }
 
+  // A cell carries its column's key as its class and, for a narrow screen
+  // that shows each row as a card, its column's title.
   function cell(column, value, role) {
     const item = document.createElement('div');
     item.setAttribute('role', role);
-    if (column.numeric) item.className = 'numeric';
+    item.className = column.numeric ? `${column.key} numeric` : column.key;
+    if (role !== 'columnheader') item.dataset.title = column.title;
     fill(item, value);
     return item;
   }
@@ -144,6 +188,8 @@
       if (i % rowsPerGroup === 0) {
         group = document.createElement('div');
         group.setAttribute('role', 'rowgroup');
+        const size = Math.min(rowsPerGroup, rows.length - i);
+        if (size < rowsPerGroup) group.style.setProperty('--rows', String(size));
         body.append(group);
       }
       const line = emptyRow.cloneNode(true);
@@ -165,16 +211,26 @@
     document.body.dataset.runs = String(runs);
   }
 
+  function setDownload(button, file, what) {
+    button.disabled = file === null;
+    button.textContent = file === null ? `Download ${what}` : `Download ${file.name}`;
+  }
+
+  // Offers the file of what the page shows, and nothing else: a list's
+  // database, or a database's listing.
+  function offer(newDatabase, newListing) {
+    database = newDatabase;
+    listing = newListing;
+    setDownload(element('download-database'), database, 'the database');
+    setDownload(element('download-listing'), listing, 'the listing');
+  }
+
   function showError(text) {
+    offer(null, null);
     showMessages([{ severity: 'error', text }]);
     element('summary').textContent = 'Nothing was converted.';
     showTable([], '');
     finishRun('failed');
-  }
-
-  function setDownload(button, file, what) {
-    button.disabled = file === null;
-    button.textContent = file === null ? `Download ${what}` : `Download ${file.name}`;
   }
 
   function baseName() {
@@ -191,8 +247,7 @@
   // Converts the list in `bytes`; `fileName` is the list's name in messages.
   function convertBytes(bytes, fileName) {
     const { report, file } = callCore('convert', bytes, fileName, element('charset').value);
-    database = report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null;
-    setDownload(element('download-database'), database, 'the database');
+    offer(report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null, null);
     showMessages(report.messages);
     const count = `${report.count} of ${report.capacity} cities`;
     const full = report.count >= report.capacity ? ' (the database is full)' : '';
@@ -207,8 +262,7 @@
   function listBytes(bytes, fileName) {
     const { report, file } = callCore('list', bytes, fileName, element('charset').value);
     const stem = fileName.replace(/\.pdb$/i, '');
-    listing = report.ok ? { name: `${stem}.txt`, bytes: file } : null;
-    setDownload(element('download-listing'), listing, 'the listing');
+    offer(null, report.ok ? { name: `${stem}.txt`, bytes: file } : null);
     showMessages(report.messages);
     element('summary').textContent = report.ok
       ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}${warningCount(report)}.`
@@ -234,7 +288,10 @@
 
   // A file's kind is its input's, or for a dropped file its extension's.
   function fileJob(file, kind = /\.pdb$/i.test(file.name) ? 'database' : 'list') {
-    if (kind === 'list') element('base-name').value = file.name.replace(/\.(txt|csv|tsv)$/i, '') || 'cities';
+    if (kind === 'list') {
+      element('base-name').value = file.name.replace(/\.(txt|csv|tsv)$/i, '') || 'cities';
+      baseNameFromFile = true;
+    }
     // A database larger than the core accepts is cut one byte past the limit,
     // which the core refuses as too large without the page holding it all.
     const read = () => (kind === 'database' ? file.slice(0, core._zelvornDatabaseSizeLimit() + 1) : file)
@@ -242,7 +299,13 @@
     return { kind, name: file.name, read };
   }
 
+  // The text in the paste box as a list. Its database is named "cities",
+  // not after a file chosen before, unless a base name was typed.
   function pastedJob() {
+    if (baseNameFromFile) {
+      element('base-name').value = 'cities';
+      baseNameFromFile = false;
+    }
     const text = element('list-text').value;
     return { kind: 'list', name: `${baseName()}.txt`, read: () => Promise.resolve(encoder.encode(text)) };
   }
@@ -258,19 +321,53 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
+  // A file chosen in one input leaves the other empty, so that neither
+  // shows a file whose table is gone, and choosing it again is seen.
   element('list-file').addEventListener('change', (event) => {
     const [file] = event.target.files;
+    element('database-file').value = '';
     if (file) run(fileJob(file, 'list'));
   });
   element('database-file').addEventListener('change', (event) => {
     const [file] = event.target.files;
+    element('list-file').value = '';
     if (file) run(fileJob(file, 'database'));
   });
-  element('list-text').addEventListener('input', () => run(pastedJob()));
+  element('list-text').addEventListener('input', () => {
+    element('list-file').value = '';
+    element('database-file').value = '';
+    run(pastedJob());
+  });
+  // Tab in the paste box types a tab, as a list needs them; Escape and then
+  // Tab leave the box, as its help says, so that the keyboard is not caught
+  // there. Shift+Tab leaves it backwards as anywhere else.
+  element('list-text').addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      tabLeaves = true;
+      return;
+    }
+    const plainTab = event.key === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (plainTab && !tabLeaves) {
+      event.preventDefault();
+      const area = event.target;
+      // insertText keeps the browser's undo; where it is missing the tab is
+      // put in by hand and the input announced as typing would.
+      if (!document.execCommand?.('insertText', false, '\t')) {
+        area.setRangeText('\t', area.selectionStart, area.selectionEnd, 'end');
+        area.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    }
+    tabLeaves = false;
+  });
+  element('list-text').addEventListener('blur', () => {
+    tabLeaves = false;
+  });
+  for (const control of remembered) control.addEventListener('change', () => rememberChoice(control));
   element('charset').addEventListener('change', () => {
     if (lastJob !== null) run(lastJob);
   });
   element('base-name').addEventListener('input', () => {
+    baseNameFromFile = false;
     if (database !== null) {
       database = { ...database, name: `${baseName()}.pdb` };
       setDownload(element('download-database'), database, 'the database');
@@ -293,6 +390,8 @@
     if (file) run(fileJob(file));
   });
 
+  restoreChoices();
+
   window.addEventListener('error', (event) => showError(`Error: ${event.message}`));
   window.addEventListener('unhandledrejection', (event) => showError(`Error: ${event.reason}`));
 
@@ -308,6 +407,17 @@
   }, (error) => {
     showError(`Error: the converter could not be loaded: ${error.message}`);
   });
+
+  // Opened over http(s), the page can be installed as an app and keeps its
+  // files for use without a network. Opened from disk it needs neither, and
+  // a browser refuses both there, with errors of its own.
+  if (/^https?:$/.test(window.location.protocol)) {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
+    navigator.serviceWorker?.register('sw.js').catch(() => {});
+  }
 
   // For the page's tests and benchmark, which time the same path a file takes.
   window.zelvornPage = { ready, convertBytes, listBytes };

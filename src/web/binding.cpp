@@ -26,7 +26,8 @@
 // row of its own with "line" and "warnings" only, and the warnings about the
 // list as a whole (not UTF-8, no city) one first with "warnings" only. The
 // warnings' texts are the program's, without the "<list>:<line>: warning: "
-// in front; the listing's are those after "Warning: <database>: record <n> (<name>): ". As the
+// in front, save that where the program names an option the page's words
+// name the page's control instead (Voice::kPage); the listing's are those after "Warning: <database>: record <n> (<name>): ". As the
 // program prints no more than 20 warnings of one kind, the rows hold no more
 // either: the others are counted in "moreWarnings", and each kind's count is
 // a message of severity "warning", the program's "<list>: warning: N more
@@ -194,7 +195,7 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
     if (added) {
       rows.push_back({.line = finding.line == 0 ? std::nullopt : std::optional(finding.line), .isCity = false});
     }
-    rows[at->second].warnings.push_back(warningText(finding));
+    rows[at->second].warnings.push_back(warningText(finding, Voice::kPage));
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Report::Row& a, const Report::Row& b) { return a.line.value_or(0) < b.line.value_or(0); });

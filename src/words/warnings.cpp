@@ -23,11 +23,22 @@ constexpr std::size_t kMaxLabelBytes = CityRecord::kLabelSize - 1;
 // file made to do so cannot fill the terminal.
 constexpr std::size_t kMaxShownName = 40;
 
-// What the warnings about UTF-8 in a list read byte for byte advise: the
-// last clause of each.
-const char kCharacterSetAdvice[] =
-    "convert it with --charset palm-latin (English and Western European handhelds) "
-    "or --charset shift-jis (Japanese ones)";
+// What the warnings about UTF-8 in a list read byte for byte advise, the
+// last clause of each: the program names its option, the page its control.
+const char* characterSetAdvice(Voice voice) {
+  return voice == Voice::kPage
+             ? "choose Palm Latin under Handheld's character set (English and Western European handhelds), "
+               "or Shift-JIS for Japanese ones"
+             : "convert it with --charset palm-latin (English and Western European handhelds) "
+               "or --charset shift-jis (Japanese ones)";
+}
+
+// What the warning about a list that reads like comma-separated values
+// advises.
+const char* csvAdvice(Voice voice) {
+  return voice == Voice::kPage ? "name the file .csv and choose it again"
+                               : "read the list with --csv, or name the file .csv";
+}
 
 // Text of the list, in quotes.
 std::string quoted(std::string_view text) { return shownText(text, Quoting::kAlways); }
@@ -124,7 +135,7 @@ std::string hoursWarning(const ListFinding& finding) {
 
 // The warnings about the text of a name or a label (or, for a carriage
 // return, of any field).
-std::string fieldWarning(const ListFinding& finding) {
+std::string fieldWarning(const ListFinding& finding, Voice voice) {
   const std::string field = std::string("the ") + fieldName(finding.field);
   const std::string read = quoted(finding.read);
   switch (finding.kind) {
@@ -141,7 +152,7 @@ std::string fieldWarning(const ListFinding& finding) {
     case Kind::kUtf8Text:
       return field + " " + read +
              " is UTF-8, and the handheld shows its bytes in its own character set (said once for the list); " +
-             kCharacterSetAdvice;
+             characterSetAdvice(voice);
     case Kind::kCharacterReplaced:
       return field + " holds " + formatCodePoint(finding.codePoint) + " " + read +
              ", which the character set lacks; stored " + quoted(finding.kept) + " instead";
@@ -153,7 +164,7 @@ std::string fieldWarning(const ListFinding& finding) {
 }
 
 // The warnings about a line as a whole, or about the list.
-std::string lineWarning(const ListFinding& finding) {
+std::string lineWarning(const ListFinding& finding, Voice voice) {
   const std::string pieces = std::to_string(kMaxPieceLength);
   switch (finding.kind) {
     case Kind::kSpacesForTabs:
@@ -173,7 +184,7 @@ std::string lineWarning(const ListFinding& finding) {
     case Kind::kByteOrderMark:
       return std::string("the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's "
                          "text; ") +
-             kCharacterSetAdvice;
+             characterSetAdvice(voice);
     case Kind::kCommentLike:
       return "the line starts with '#' but the list has no comments: it is read as the city " + quoted(finding.read);
     default:
@@ -216,12 +227,12 @@ std::string edgeSpaces(std::string_view text) {
 
 // The warnings about what lists saved by Windows editors and spreadsheets
 // hold.
-std::string savedListWarning(const ListFinding& finding) {
+std::string savedListWarning(const ListFinding& finding, Voice voice) {
   const std::string field = std::string("the ") + fieldName(finding.field);
   switch (finding.kind) {
     case Kind::kCommaSeparated:
       return "the line has no tab but reads like comma-separated values, so all of " + quoted(finding.read) +
-             " is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv";
+             " is the name and the offset is 0 minutes; " + csvAdvice(voice);
     case Kind::kQuoted:
       return field + " " + quoted(finding.read) +
              " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored as part of it";
@@ -294,7 +305,7 @@ std::string shownRecordName(std::string_view name) {
 
 }  // namespace
 
-std::string warningText(const ListFinding& finding) {
+std::string warningText(const ListFinding& finding, Voice voice) {
   switch (finding.kind) {
     case Kind::kHoursNotANumber:
     case Kind::kHoursNotHalf:
@@ -305,7 +316,7 @@ std::string warningText(const ListFinding& finding) {
     case Kind::kUtf8Text:
     case Kind::kCharacterReplaced:
     case Kind::kNotUtf8:
-      return fieldWarning(finding);
+      return fieldWarning(finding, voice);
     case Kind::kSpacesForTabs:
     case Kind::kLongLine:
     case Kind::kNulEndsLine:
@@ -313,7 +324,7 @@ std::string warningText(const ListFinding& finding) {
     case Kind::kTableFull:
     case Kind::kByteOrderMark:
     case Kind::kCommentLike:
-      return lineWarning(finding);
+      return lineWarning(finding, voice);
     case Kind::kCsvHeader:
     case Kind::kCsvLineBreak:
     case Kind::kCsvNoName:
@@ -324,7 +335,7 @@ std::string warningText(const ListFinding& finding) {
     case Kind::kNoCities:
     case Kind::kWindowsText:
     case Kind::kUtf16WithoutMark:
-      return savedListWarning(finding);
+      return savedListWarning(finding, voice);
   }
   return "the list says something odd here";
 }

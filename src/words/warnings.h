@@ -15,8 +15,14 @@ namespace zelvorn {
 // The words of the warnings about a list and about the records of a
 // database being listed. Nothing here prints.
 
+// Whose words a warning is in where it tells how to convert a list
+// otherwise: the program's name its options ("--charset palm-latin"), the
+// page's the page's own controls ("choose Palm Latin under Handheld's
+// character set"). Every other word is the same in both.
+enum class Voice { kProgram, kPage };
+
 // The text of the warning about `finding`, without the place in front.
-std::string warningText(const ListFinding& finding);
+std::string warningText(const ListFinding& finding, Voice voice = Voice::kProgram);
 
 // The text of the warning that stands for `count` findings of `kind` beyond
 // those kept, without the place in front: "5 more lines end early at a NUL

@@ -40,6 +40,21 @@ const charsetOptions = {
   'shift-jis': ['--charset', 'shift-jis'],
 };
 
+// Where the program's warnings name one of its options, the page's name the
+// page's own control: the program's clause and the page's, for each.
+const pageClauses = [
+  ['convert it with --charset palm-latin (English and Western European handhelds) or --charset shift-jis ' +
+    '(Japanese ones)',
+  'choose Palm Latin under Handheld\'s character set (English and Western European handhelds), or Shift-JIS for ' +
+    'Japanese ones'],
+  ['read the list with --csv, or name the file .csv', 'name the file .csv and choose it again'],
+];
+
+// The program's warnings `text` as the page words them.
+function inPageWords(text) {
+  return pageClauses.reduce((words, [program, page]) => words.replaceAll(program, page), text);
+}
+
 const skip = missingTools();
 const pageErrors = [];
 
@@ -68,6 +83,25 @@ async function afterRun(page, action) {
     databaseButton: document.getElementById('download-database').disabled,
     listingButton: document.getElementById('download-listing').disabled,
   }));
+}
+
+// Chooses the character set `charset` and waits for the list or database
+// shown, if any, to be read again in it.
+async function chooseCharset(page, charset) {
+  if (await page.$eval('#charset', (select) => select.value) === charset) return;
+  if (await page.evaluate(() => document.body.dataset.runs === undefined)) {
+    await page.select('#charset', charset);
+  } else {
+    await afterRun(page, () => page.select('#charset', charset));
+  }
+}
+
+// Writes `text` to a file `name` of a fresh folder, in `encoding`, and
+// returns its path.
+function writeList(name, text, encoding = 'utf8') {
+  const file = join(mkdtempSync(join(tmpdir(), 'zelvorn-list-')), name);
+  writeFileSync(file, Buffer.from(text, encoding));
+  return file;
 }
 
 function numRecords(database) {
@@ -146,8 +180,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         assert.deepEqual(shown.messages, [], list);
         assert.equal(shown.noteRows.filter((note) => !note).length, numRecords(expected), list);
         assert.match(shown.summary, new RegExp(`: ${numRecords(expected)} of 512 cities`), list);
-        // The program's warnings, each beside its line.
-        assert.equal(shownWarnings(shown, basename(list)), native.stderr, list);
+        // The program's warnings, each beside its line, in the page's words.
+        const warnings = shownWarnings(shown, basename(list));
+        assert.equal(warnings, inPageWords(native.stderr), list);
+        assert.doesNotMatch(warnings, / --[a-z]/, `${list}: the page names an option of the program`);
 
         const file = await download(() => page.click('#download-database'));
         assert.equal(file.name, basename(list).replace(/\.txt$/, '.pdb'), list);
@@ -197,6 +233,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
   });
 
   test('converts a pasted list and names the database after the base name', async () => {
+    await chooseCharset(page, 'bytes');
     const text = 'Springfield\t-3.5\tX1\nAuckland\t12\tNZ\n';
     await page.click('#base-name', { clickCount: 3 });
     await page.type('#base-name', 'pasted');
@@ -212,6 +249,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
   });
 
   test('shows the program\'s warnings about odd hours beside their lines, and lines without a city', async () => {
+    await chooseCharset(page, 'bytes');
     const long = `${'A'.repeat(1100)}\t1\tLONG\n`;
     const text = `Delhi\t+5:30\tIN\n\nKathmandu\t5.75\tNP\nLondon\t\tGMT\n${long}Oslo\t1\tNO\n`;
     const native = nativeConversion(Buffer.from(text), { name: 'odd.txt' });
@@ -244,6 +282,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
   });
 
   test('counts a full list against the 512 limit and shows where reading stopped', async () => {
+    await chooseCharset(page, 'bytes');
     const text = Array.from({ length: 520 }, (_, i) => `C${i + 1}\t1\tL\n`).join('');
     const native = nativeConversion(Buffer.from(text), { name: 'full.txt' });
     const file = join(mkdtempSync(join(tmpdir(), 'zelvorn-full-')), 'full.txt');
@@ -262,6 +301,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       const name = basename(database);
       const native = nativeListing(readFileSync(database), name);
       await inNewTab(browser, server.url, async (page, download) => {
+        await page.select('#charset', 'bytes');
         const shown = await afterRun(page, async () => (await page.$('#database-file')).uploadFile(database));
         if (native.status === 0) {
           assert.equal(shown.state, 'listed', `${name}: ${shown.summary}`);
@@ -334,6 +374,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
   });
 
   test('a dropped list is converted like a chosen one', async () => {
+    await chooseCharset(page, 'bytes');
     const bytes = readFileSync(join(listCorpus, 'crlf.txt'));
     const shown = await afterRun(page, () => drop(page, bytes, 'dropped.txt'));
     assert.equal(shown.state, 'converted');
@@ -347,6 +388,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     await page.waitForFunction(() => document.body.dataset.state === 'ready');
     const reached = new Set();
     for (let i = 0; i < 20; i += 1) {
+      // Tab types a tab in the paste box, which Escape, then Tab, leave.
+      if (reached.has('list-text') && await page.evaluate(() => document.activeElement?.id === 'list-text')) {
+        await page.keyboard.press('Escape');
+      }
       await page.keyboard.press('Tab');
       const id = await page.evaluate(() => document.activeElement?.id);
       if (id) reached.add(id);
@@ -367,19 +412,201 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     assert.ok(file.bytes.equals(nativeDatabase(Buffer.from('Oslo\t1\tNO\n'))));
   });
 
-  test('fits a phone\'s width', async () => {
-    const phone = await browser.newPage();
-    await phone.setViewport({ width: 360, height: 740, isMobile: true, hasTouch: true });
-    await phone.goto(server.url);
-    await phone.waitForFunction(() => document.body.dataset.state === 'ready');
-    await afterRun(phone, async () => (await phone.$('#list-file')).uploadFile(example));
-    const width = await phone.evaluate(() => document.documentElement.scrollWidth);
-    assert.ok(width <= 360, `the page is ${width} px wide on a 360 px screen`);
-    await phone.close();
+  test('fits a phone\'s width: each city a card inside the screen, each warning in its card', async () => {
+    const odd = writeList('phone.txt', 'Delhi\t+5:30\tIN\nZ\xfcrich\t1\tZRH\nLlanfairpwllgwyngyllgogerychwyrndrobwll\t0\tGWYNEDD-WALES\n' +
+      'London\t\tGMT\nSan Cristobal de las Casas, Chiapas\t-6\tMEXICO\n', 'latin1');
+    const cases = [
+      { width: 360, file: example, input: '#list-file', state: 'converted' },
+      { width: 390, file: example, input: '#list-file', state: 'converted' },
+      { width: 390, file: odd, input: '#list-file', state: 'converted', charset: 'bytes' },
+      { width: 390, file: odd, input: '#list-file', state: 'converted', charset: 'palm-latin' },
+      { width: 360, file: join(databaseCorpus, 'world.pdb'), input: '#database-file', state: 'listed' },
+      { width: 390, file: join(databaseCorpus, 'world.pdb'), input: '#database-file', state: 'listed' },
+    ];
+    for (const { width, file, input, state, charset = 'palm-latin' } of cases) {
+      const what = `${basename(file)} in ${charset} at ${width} px`;
+      const phone = await browser.newPage();
+      await phone.setViewport({ width, height: 740, isMobile: true, hasTouch: true });
+      await phone.goto(server.url);
+      await phone.waitForFunction(() => document.body.dataset.state === 'ready');
+      await phone.select('#charset', charset);
+      const shown = await afterRun(phone, async () => (await phone.$(input)).uploadFile(file));
+      assert.equal(shown.state, state, what);
+      const seen = await phone.evaluate(() => {
+        const width = document.documentElement.clientWidth;
+        // What is clipped away is for screen readers and takes no room.
+        const clipped = (item) => item.closest('.head') !== null || getComputedStyle(item).clipPath !== 'none';
+        const inside = (rect, box) => rect.left >= box.left - 0.5 && rect.right <= box.right + 0.5;
+        const screen = { left: 0, right: width };
+        const wide = [...document.body.querySelectorAll('*')].filter((item) => {
+          const rect = item.getBoundingClientRect();
+          return rect.width > 0 && !clipped(item) && !inside(rect, screen);
+        }).map((item) => `${item.tagName.toLowerCase()}#${item.id}.${item.className}: ${item.textContent.slice(0, 40)}`);
+        const rows = [...document.querySelectorAll('#cities .body [role="row"]')];
+        // Each cell with something in it, and each warning, is seen within its row's card.
+        const unseen = rows.flatMap((row) => {
+          const card = row.getBoundingClientRect();
+          return [...row.children, ...row.querySelectorAll('p')].filter((item) => item.textContent !== '')
+            .filter((item) => {
+              const rect = item.getBoundingClientRect();
+              return rect.height === 0 || !inside(rect, card) || rect.top < card.top || rect.bottom > card.bottom + 0.5;
+            }).map((item) => `${item.className}: ${item.textContent}`);
+        });
+        const titled = rows.every((row) => [...row.children].every((item) => item.classList.contains('name') ||
+          getComputedStyle(item, '::before').content.includes(item.dataset.title)));
+        return { scrollWidth: document.documentElement.scrollWidth, wide, unseen, titled, cards: rows.length };
+      });
+      assert.ok(seen.scrollWidth <= width, `${what}: the page is ${seen.scrollWidth} px wide`);
+      assert.deepEqual(seen.wide, [], `${what}: wider than the screen`);
+      assert.deepEqual(seen.unseen, [], `${what}: not within its card`);
+      assert.ok(seen.titled, `${what}: a cell without its column's title`);
+      assert.equal(seen.cards, shown.rows.length, what);
+      await phone.close();
+    }
+  });
+
+  test('types a tab in the paste box, and leaves it after Escape, then Tab', async () => {
+    await inNewTab(browser, server.url, async (tab, download) => {
+      const help = await tab.$eval('#list-text', (area) => document.getElementById(area.getAttribute('aria-describedby'))
+        .textContent.replace(/\s+/g, ' '));
+      assert.match(help, /press Escape, then Tab/);
+      await tab.focus('#list-text');
+      await afterRun(tab, () => tab.keyboard.type('Oslo'));
+      for (const key of ['Tab', '1', 'Tab', 'N', 'O']) await tab.keyboard.press(key);
+      const at = () => tab.evaluate(() => ({ focused: document.activeElement.id, text: document.getElementById('list-text').value }));
+      assert.deepEqual(await at(), { focused: 'list-text', text: 'Oslo\t1\tNO' });
+      await tab.keyboard.press('Escape');
+      await tab.keyboard.press('Tab');
+      assert.equal((await at()).focused, 'base-name');
+      // Back in the box, Tab types a tab again.
+      await tab.keyboard.down('Shift');
+      await tab.keyboard.press('Tab');
+      await tab.keyboard.up('Shift');
+      assert.equal((await at()).focused, 'list-text');
+      await tab.keyboard.press('End');
+      await tab.keyboard.press('Tab');
+      assert.deepEqual(await at(), { focused: 'list-text', text: 'Oslo\t1\tNO\t' });
+      const file = await download(() => tab.click('#download-database'));
+      assert.ok(file.bytes.equals(nativeDatabase(Buffer.from('Oslo\t1\tNO\t'), charsetOptions['palm-latin'])));
+    });
+  });
+
+  test('offers only the file of what it shows, named after the list it came from', async () => {
+    const world = join(databaseCorpus, 'world.pdb');
+    const cut = readFileSync(world).subarray(0, 100);
+    const pasted = 'Oslo\t1\tNO\n';
+    const steps = [
+      { what: 'a chosen list', act: (tab) => tab.$('#list-file').then((input) => input.uploadFile(example)),
+        state: 'converted', baseName: 'world', database: 'world.pdb', listing: null, list: readFileSync(example) },
+      { what: 'a listed database', act: (tab) => tab.$('#database-file').then((input) => input.uploadFile(world)),
+        state: 'listed', baseName: 'world', database: null, listing: 'world.txt' },
+      { what: 'a pasted list', act: (tab) => tab.type('#list-text', pasted),
+        state: 'converted', baseName: 'cities', database: 'cities.pdb', listing: null, list: Buffer.from(pasted) },
+      { what: 'a refused database', act: (tab) => drop(tab, cut, 'cut.pdb'),
+        state: 'refused', baseName: 'cities', database: null, listing: null },
+      { what: 'a dropped list', act: (tab) => drop(tab, readFileSync(join(listCorpus, 'crlf.txt')), 'dropped.txt'),
+        state: 'converted', baseName: 'dropped', database: 'dropped.pdb', listing: null,
+        list: readFileSync(join(listCorpus, 'crlf.txt')) },
+      { what: 'a database listed after it', act: (tab) => tab.$('#database-file').then((input) => input.uploadFile(world)),
+        state: 'listed', baseName: 'dropped', database: null, listing: 'world.txt' },
+    ];
+    await inNewTab(browser, server.url, async (tab, download) => {
+      await tab.select('#charset', 'palm-latin');
+      for (const step of steps) {
+        const shown = await afterRun(tab, () => step.act(tab));
+        assert.equal(shown.state, step.state, step.what);
+        const offered = await tab.evaluate(() => ({
+          baseName: document.getElementById('base-name').value,
+          database: document.getElementById('download-database').textContent,
+          listing: document.getElementById('download-listing').textContent,
+          listFile: document.getElementById('list-file').files.length,
+          databaseFile: document.getElementById('database-file').files.length,
+        }));
+        assert.equal(offered.baseName, step.baseName, step.what);
+        assert.equal(shown.databaseButton, step.database === null, step.what);
+        assert.equal(shown.listingButton, step.listing === null, step.what);
+        assert.equal(offered.database, `Download ${step.database ?? 'the database'}`, step.what);
+        assert.equal(offered.listing, `Download ${step.listing ?? 'the listing'}`, step.what);
+        // A file input shows no file whose table is gone.
+        if (step.state === 'listed') assert.equal(offered.listFile, 0, step.what);
+        if (step.state === 'converted') assert.equal(offered.databaseFile, 0, step.what);
+        if (step.database !== null) {
+          const file = await download(() => tab.click('#download-database'));
+          assert.equal(file.name, step.database, step.what);
+          assert.ok(file.bytes.equals(nativeDatabase(step.list, charsetOptions['palm-latin'])), step.what);
+        }
+      }
+      // A base name typed before pasting is kept.
+      await tab.click('#base-name', { clickCount: 3 });
+      await tab.type('#base-name', 'typed');
+      await afterRun(tab, () => tab.type('#list-text', 'Rome\t1\tRM\n'));
+      assert.equal(await tab.$eval('#download-database', (button) => button.textContent), 'Download typed.pdb');
+    });
+  });
+
+  test('names its own controls where the program names an option', async () => {
+    const cases = [
+      { name: 'zurich.txt', list: 'Z\u00fcrich\t1\tZRH\n',
+        warning: 'the name "Z\u00fcrich" is UTF-8, and the handheld shows its bytes in its own character set (said ' +
+          'once for the list); choose Palm Latin under Handheld\'s character set (English and Western European ' +
+          'handhelds), or Shift-JIS for Japanese ones' },
+      { name: 'mark.txt', list: '\ufeffOslo\t1\tNO\n',
+        warning: 'the list starts with a UTF-8 byte order mark, whose bytes become part of the first line\'s text; ' +
+          'choose Palm Latin under Handheld\'s character set (English and Western European handhelds), or ' +
+          'Shift-JIS for Japanese ones' },
+      { name: 'comma.txt', list: 'London,0,GMT\n',
+        warning: 'the line has no tab but reads like comma-separated values, so all of "London,0,GMT" is the name ' +
+          'and the offset is 0 minutes; name the file .csv and choose it again' },
+    ];
+    await chooseCharset(page, 'bytes');
+    for (const { name, list, warning } of cases) {
+      const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(writeList(name, list)));
+      assert.deepEqual(shown.rowWarnings.flat(), [warning], name);
+    }
+  });
+
+  test('starts in Palm Latin, so that a Windows list shows as written, and remembers each choice', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const open = async () => {
+        const tab = await context.newPage();
+        tab.on('pageerror', (error) => pageErrors.push(error.message));
+        await tab.goto(server.url);
+        await tab.waitForFunction(() => document.body.dataset.state === 'ready');
+        return tab;
+      };
+      const first = await open();
+      assert.equal(await first.$eval('#charset', (select) => select.value), 'palm-latin');
+      const windows = writeList('windows.txt', 'Z\xfcrich\t1\tZRH\n', 'latin1');
+      const shown = await afterRun(first, async () => (await first.$('#list-file')).uploadFile(windows));
+      // A row about the list as a whole, that it is read as Windows text, and the city.
+      assert.deepEqual(shown.rows.map((row) => row.slice(0, 2)), [['', 'no city'], ['1', 'Z\u00fcrich']]);
+      assert.match(shown.rowWarnings[0][0], /read as Windows-1252 text/);
+
+      // Every control marked to be remembered, changed and read again in a new tab.
+      const values = (tab) => tab.evaluate(() => [...document.querySelectorAll('[data-remember]')].map((control) =>
+        [control.id, control.type === 'checkbox' ? control.checked : control.value]));
+      await first.evaluate(() => {
+        for (const control of document.querySelectorAll('[data-remember]')) {
+          if (control.type === 'checkbox') control.checked = !control.checked;
+          else if (control.tagName === 'SELECT') control.value = [...control.options].find((option) => !option.selected).value;
+          else if (control.type === 'date') control.value = '2031-03-30';
+          else control.value = 'remembered';
+          control.dispatchEvent(new Event('change', { bubbles: true }));
+        }
+      });
+      const chosen = await values(first);
+      assert.ok(chosen.some(([id, value]) => id === 'charset' && value !== 'palm-latin'), JSON.stringify(chosen));
+      assert.deepEqual(await values(await open()), chosen);
+    } finally {
+      await context.close();
+    }
   });
 
   test('says so in the page when the converter cannot be loaded', async () => {
     const tab = await browser.newPage();
+    // The page's kept copy of its files would stand in for the missing one.
+    await tab.setBypassServiceWorker(true);
     await tab.setRequestInterception(true);
     tab.on('request', (request) => (request.url().endsWith('/zelvorn.js') ? request.abort() : request.continue()));
     await tab.goto(server.url);
@@ -389,14 +616,112 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     await tab.close();
   });
 
-  test('the page, its stylesheet, its script and the module weigh under 300 KB together', () => {
-    const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js'];
+  test('the page, its stylesheet, its script, the module and what makes it an app weigh under 350 KB together', () => {
+    // The icons a browser fetches only to install the page are not counted.
+    const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
     const size = files.reduce((sum, name) => sum + statSync(join(builtPageDir, name)).size, 0);
-    assert.ok(size < 300 * 1000, `${size} bytes`);
+    assert.ok(size < 350 * 1000, `${size} bytes`);
+  });
+
+  test('nothing moves once a list is shown', async () => {
+    for (const { width, scrolled } of [
+      { width: 1280, scrolled: false }, { width: 1280, scrolled: true },
+      { width: 390, scrolled: false }, { width: 390, scrolled: true },
+    ]) {
+      const what = `${width} px${scrolled ? ', scrolled to the end' : ''}`;
+      await inNewTab(browser, server.url, async (tab) => {
+        await tab.setViewport({ width, height: 800 });
+        await afterRun(tab, async () => (await tab.$('#list-file')).uploadFile(example));
+        if (scrolled) await tab.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        // The same list read again in another character set, as the page lays out a new table.
+        const other = await tab.$eval('#charset', (select) => (select.value === 'bytes' ? 'palm-latin' : 'bytes'));
+        await afterRun(tab, () => tab.select('#charset', other));
+        const places = await tab.evaluate(async () => {
+          const place = () => ({
+            button: document.getElementById('download-database').getBoundingClientRect().top,
+            lastRow: document.querySelector('#cities .body [role="row"]:last-child').getBoundingClientRect().top,
+            height: document.documentElement.scrollHeight,
+          });
+          const seen = [place()];
+          for (let frame = 0; frame < 5; frame += 1) {
+            await new Promise((done) => requestAnimationFrame(done));
+            seen.push(place());
+          }
+          return seen;
+        });
+        for (const later of places.slice(1)) assert.deepEqual(later, places[0], what);
+      });
+    }
+  });
+
+  test('opens and converts with the network gone, once opened over http, and can be installed', async () => {
+    // A server of its own is an origin of its own, which no other test has
+    // given a service worker.
+    const own = await servePage();
+    const tab = await browser.newPage();
+    try {
+      tab.on('pageerror', (error) => pageErrors.push(error.message));
+      await tab.goto(own.url);
+      await tab.waitForFunction(() => document.body.dataset.state === 'ready');
+      // The service worker has kept the page's files once it controls the page.
+      await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+
+      const session = await tab.createCDPSession();
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const { data } = await session.send('Page.getAppManifest');
+      const manifest = JSON.parse(data);
+      assert.equal(manifest.display, 'standalone');
+      assert.ok(manifest.name && manifest.start_url, data);
+      assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512'), data);
+
+      await own.close();
+      await tab.setOfflineMode(true);
+      await tab.reload();
+      await tab.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state));
+      assert.equal(await tab.evaluate(() => document.body.dataset.state), 'ready');
+      const shown = await afterRun(tab, async () => (await tab.$('#list-file')).uploadFile(example));
+      assert.equal(shown.state, 'converted');
+      const file = await (await catchDownloads(tab))(() => tab.click('#download-database'));
+      assert.ok(file.bytes.equals(nativeDatabase(readFileSync(example), charsetOptions['palm-latin'])));
+    } finally {
+      await tab.close();
+      await own.close().catch(() => {});
+    }
+  });
+
+  test('axe finds nothing to mend: empty, with warnings, a listing and a refusal, wide and narrow, light and dark', async () => {
+    const { createRequire } = await import('node:module');
+    const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+    const world = join(databaseCorpus, 'world.pdb');
+    const states = [
+      { what: 'the empty page', act: null },
+      { what: 'a list with warnings', act: async (tab) => (await tab.$('#list-file')).uploadFile(utf8Cities),
+        charset: 'bytes' },
+      { what: 'a listing', act: async (tab) => (await tab.$('#database-file')).uploadFile(world) },
+      { what: 'a refusal', act: (tab) => drop(tab, readFileSync(world).subarray(0, 100), 'cut.pdb') },
+    ];
+    for (const [width, scheme] of [[1280, 'light'], [390, 'light'], [1280, 'dark'], [390, 'dark']]) {
+      await inNewTab(browser, server.url, async (tab) => {
+        await tab.setViewport({ width, height: 900, isMobile: width < 500, hasTouch: width < 500 });
+        await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        await tab.addScriptTag({ content: axeSource });
+        for (const { what, act, charset = 'palm-latin' } of states) {
+          await chooseCharset(tab, charset);
+          if (act) await afterRun(tab, () => act(tab));
+          const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
+            .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+          assert.deepEqual(violations, [], `${what} at ${width} px, ${scheme}`);
+        }
+      });
+    }
   });
 
   test('works opened from a file on disk', async () => {
     const local = await browser.newPage();
+    const complaints = [];
+    local.on('console', (message) => message.type() === 'error' && complaints.push(message.text()));
+    local.on('pageerror', (error) => complaints.push(error.message));
     await local.goto(pathToFileURL(join(builtPageDir, 'index.html')).href);
     await local.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state));
     assert.equal(await local.evaluate(() => document.body.dataset.state), 'ready');
@@ -404,6 +729,8 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     assert.equal(shown.state, 'converted');
     const file = await (await catchDownloads(local))(() => local.click('#download-database'));
     assert.ok(file.bytes.equals(nativeDatabase(readFileSync(example))));
+    assert.deepEqual(complaints, []);
+    assert.equal(await local.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
     await local.close();
   });
 });

@@ -1,0 +1,77 @@
+#include "words/warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "list/list_findings.h"
+#include "support/lists.h"
+#include "support/warnings.h"
+
+namespace zelvorn {
+namespace {
+
+using testing::readList;
+
+// Each warning about `list` in `voice`, as "<line>: <text>".
+std::vector<std::string> warningsIn(const std::string& list, Voice voice) {
+  ListFindings findings;
+  readList(list, findings);
+  std::vector<std::string> warnings;
+  for (const ListFinding& finding : findings) {
+    warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding, voice));
+  }
+  return warnings;
+}
+
+// Where the program names an option, the page names its own control; each
+// case gives the words of both.
+TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
+  const std::string utf8 =
+      "1: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
+      "for the list); ";
+  const std::string mark =
+      "1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; ";
+  const std::string pageCharset =
+      "choose Palm Latin under Handheld's character set (English and Western European handhelds), or Shift-JIS for "
+      "Japanese ones";
+  const std::string csv =
+      "1: the line has no tab but reads like comma-separated values, so all of \"London,0,GMT\" is the name and the "
+      "offset is 0 minutes; ";
+  const struct {
+    std::string list;
+    std::vector<std::string> program;
+    std::vector<std::string> page;
+  } cases[] = {
+      {"Z\xC3\xBCrich\t1\tZRH\n", {utf8 + testing::kCharsetAdvice}, {utf8 + pageCharset}},
+      {"\xEF\xBB\xBFOslo\t1\tNO\n", {mark + testing::kCharsetAdvice}, {mark + pageCharset}},
+      {"London,0,GMT\n",
+       {csv + "read the list with --csv, or name the file .csv"},
+       {csv + "name the file .csv and choose it again"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(warningsIn(c.list, Voice::kProgram), c.program) << c.list;
+    EXPECT_EQ(warningsIn(c.list, Voice::kPage), c.page) << c.list;
+  }
+}
+
+// A warning that names no option reads the same in both: the page shows
+// the program's own words.
+TEST(Warnings, EveryOtherWarningReadsTheSameOnThePage) {
+  ListFindings findings;
+  readList(testing::kOddList, findings);
+  ASSERT_FALSE(findings.empty());
+  for (const ListFinding& finding : findings) {
+    const std::string program = warningText(finding, Voice::kProgram);
+    if (finding.kind == ListFinding::Kind::kUtf8Text) {
+      EXPECT_NE(warningText(finding, Voice::kPage), program);
+      EXPECT_EQ(warningText(finding, Voice::kPage).find("--"), std::string::npos) << program;
+    } else {
+      EXPECT_EQ(warningText(finding, Voice::kPage), program);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvorn
