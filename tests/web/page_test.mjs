@@ -234,9 +234,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       ['6', 'Oslo', '1', '60', 'NO'],
     ]);
     assert.deepEqual(shown.rowWarnings[0],
-      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)']);
+      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with ' +
+        '--zones, which reads it so)']);
     assert.deepEqual(shown.rowWarnings[1], ['hours "5.75" have a fraction other than .0 or .5; stored as 300 minutes ' +
-      '(UTC+5), as the list holds whole and half hours only']);
+      '(UTC+5), as the list holds whole and half hours only; --zones reads it as UTC+5:45']);
     assert.match(shown.rowWarnings[2][0], /^hours "GMT" is not a number of hours; .*two tabs in a row count as one/);
     assert.ok(shown.rowWarnings[3].some((warning) => warning.startsWith('the line is longer than 1023 characters')));
     assert.deepEqual(shown.rowWarnings[5], []);
