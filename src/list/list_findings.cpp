@@ -344,6 +344,11 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
       finding->read = hours;
       finding->minutes = minutes;
       finding->hint = intended == minutes ? Hint::kNone : Hint::kWrapped;
+      // "+0545" is hours and minutes to the zone reading.
+      if (const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+          form && form->intendedMinutes >= kWesternmostMinutes && form->intendedMinutes <= kEasternmostMinutes) {
+        addZoneReading(*finding, hours);
+      }
     }
   }
 }

@@ -202,7 +202,8 @@ std::string hoursWarning(const ListFinding& finding) {
              (finding.readByZones ? "; " + zoneReading(finding) : "");
     case Kind::kHoursOutOfRange:
       return hours + " lie outside every time zone (" + timeZoneSpan() + "); " + storedMinutes(finding) +
-             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "");
+             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "") +
+             (finding.readByZones ? "; " + zoneReading(finding) : "");
     default:
       return {};
   }

@@ -19,13 +19,14 @@ struct StandInZone {
   int rule;                             // 0 none, 1 European Union, 2 United States
 };
 
-constexpr std::array<StandInZone, 6> kZones = {{
+constexpr std::array<StandInZone, 7> kZones = {{
     {"Etc/UTC", 0, "UTC", "", 0},
     {"Etc/GMT", 0, "GMT", "", 0},
     {"Europe/Zurich", 3600, "CET", "CEST", 1},
     {"America/New_York", -5 * 3600, "EST", "EDT", 2},
     {"Asia/Kathmandu", 5 * 3600 + 45 * 60, "+0545", "", 0},
     {"Etc/GMT+5", -5 * 3600, "-05", "", 0},
+    {"Asia/Kolkata", 5 * 3600 + 30 * 60, "IST", "", 0},
 }};
 
 struct StandInLink {
@@ -39,7 +40,7 @@ constexpr std::array<StandInLink, 7> kLinks = {{
     {"Asia/Katmandu", 4},
     {"Etc/Zulu", 0},
     {"Europe/Busingen", 2},
-    {"Asia/Calcutta", 4},  // not so in the tz database; only a second link to try
+    {"Asia/Calcutta", 6},
 }};
 
 bool sameNoCase(std::string_view a, std::string_view b) {
