@@ -39,6 +39,12 @@
   let lastJob = null;  // the last list or database given, read again when the character set changes
   let runs = 0;
 
+  // Today's date where the page is, as YYYY-MM-DD.
+  function today() {
+    const now = new Date();
+    return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+  }
+
   function formatOffset(minutes) {
     if (typeof minutes !== 'number') return '';
     const sign = minutes < 0 ? '\u2212' : '+';
@@ -55,7 +61,7 @@
 
   // Runs one of the core's commands over `bytes` and returns its report and
   // the file it made.
-  function callCore(command, bytes, fileName, charset) {
+  function callCore(command, bytes, fileName, charset, zones = false, date = '') {
     const held = [];
     const put = (data) => {
       const pointer = core._malloc(data.length + 1);
@@ -68,7 +74,8 @@
       const data = put(bytes);
       const name = put(encoder.encode(fileName));
       if (command === 'convert') {
-        core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)));
+        core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)), zones ? 1 : 0,
+          put(encoder.encode(date)));
       } else {
         core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)));
       }
@@ -190,7 +197,8 @@
 
   // Converts the list in `bytes`; `fileName` is the list's name in messages.
   function convertBytes(bytes, fileName) {
-    const { report, file } = callCore('convert', bytes, fileName, element('charset').value);
+    const { report, file } = callCore('convert', bytes, fileName, element('charset').value,
+      element('zones').checked, element('date').value || today());
     database = report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null;
     setDownload(element('download-database'), database, 'the database');
     showMessages(report.messages);
@@ -267,9 +275,12 @@
     if (file) run(fileJob(file, 'database'));
   });
   element('list-text').addEventListener('input', () => run(pastedJob()));
-  element('charset').addEventListener('change', () => {
-    if (lastJob !== null) run(lastJob);
-  });
+  element('date').value = today();
+  for (const id of ['charset', 'zones', 'date']) {
+    element(id).addEventListener('change', () => {
+      if (lastJob !== null && (lastJob.kind === 'list' || id === 'charset')) run(lastJob);
+    });
+  }
   element('base-name').addEventListener('input', () => {
     if (database !== null) {
       database = { ...database, name: `${baseName()}.pdb` };

@@ -174,6 +174,11 @@ std::string extraArgumentWarning(std::string_view argument) {
   return "Zelvorn: warning: extra argument '" + quotedName(argument) + "' ignored\n";
 }
 
+std::string invalidDateText(std::string_view when) {
+  const std::string message = messageText(Outcome::kInvalidDate, when);
+  return message.substr(0, message.find('\n'));
+}
+
 std::string unknownCharsetText(std::string_view name) {
   return "Error: unknown character set " + std::string(name) + "!";
 }

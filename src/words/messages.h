@@ -76,6 +76,11 @@ std::string extraArgumentWarning(std::string_view argument);
 // has; the program gives the usage text instead.
 std::string unknownCharsetText(std::string_view name);
 
+// The page's refusal of a date that is no date, as --date words it but
+// without the usage text: "Error: invalid date '2026-13-01' (YYYY-MM-DD, or
+// YYYY-MM-DDThh:mmZ)!".
+std::string invalidDateText(std::string_view when);
+
 }  // namespace zelvorn
 
 #endif
