@@ -21,7 +21,10 @@
 # - the full list as a spreadsheet's comma-separated values, against the
 #   same cities tab-separated;
 # - warnings on with none to give, and a character set on an ASCII list,
-#   against the plain conversion.
+#   against the plain conversion;
+# - 512 cities whose hours name zones of the tz database, converted with
+#   --zones, against the same cities with their hours in numbers, converted
+#   without it.
 # hyperfine then gives the absolute figures of the main cases.
 set -euo pipefail
 
@@ -59,6 +62,19 @@ done >full.txt
 sed 's/\t/,/g' full.txt >full.csv
 { cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
 head -c $((256 << 20)) /dev/zero | tr '\0' '\n' >blank.txt
+# The same 512 cities twice: hours that name zones (cycling through zones of
+# every kind: summer time north and south, half hours, links, any case),
+# and the offsets in numbers that those zones have on the date given, as
+# --list writes them. Zones of quarter hours are left out, as no plain list
+# can write them.
+zones=(Europe/Zurich America/New_York Australia/Sydney Asia/Kolkata America/St_Johns America/Sao_Paulo
+  Africa/Cairo US/Pacific asia/tokyo Europe/London Pacific/Auckland America/Santiago Australia/Adelaide
+  Asia/Tehran Europe/Berlin UTC)
+for i in $(seq 0 511); do
+  printf '%-31.31s\t%s\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" "${zones[i % ${#zones[@]}]}" "$i"
+done >zones.txt
+"$program" --zones --date 2026-12-25 zones
+"$program" --list zones.pdb 2>/dev/null >numbers.txt
 "$program" full
 # Everything just written goes to the disk now, so that no run pays for it.
 sync
@@ -82,6 +98,9 @@ commands=(
 case $help in *--quiet*) commands+=(-- quiet "$program" --quiet full) ;; esac
 case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin full) ;; esac
 case $help in *--csv*) commands+=(-- csv "$program" full.csv) ;; esac
+case $help in *--zones*)
+  commands+=(-- zones "$program" --zones --date 2026-12-25 zones -- numbers "$program" numbers) ;;
+esac
 
 echo "program: $built (run from a copy)"
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
@@ -104,6 +123,7 @@ cases = [
     ("--list of 512 records", "list", "floor-list", 1.05),
     ("warnings on, none to give", "zelvorn", "quiet", 1.03),
     ("--charset palm-latin, ASCII list", "charset", "quiet", 1.03),
+    ("512 zone names with --zones", "zones", "numbers", 1.05),
 ]
 print(f"{'case':<36} {'ours µs':>9} {'against':>12} {'µs':>9} {'ratio':>6} {'(min)':>7}  goal")
 for title, ours, theirs, goal in cases:

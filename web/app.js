@@ -80,6 +80,12 @@
     }
   }
 
+  // Today's date where the page is, as YYYY-MM-DD.
+  function today() {
+    const now = new Date();
+    return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+  }
+
   function formatOffset(minutes) {
     if (typeof minutes !== 'number') return '';
     const sign = minutes < 0 ? '\u2212' : '+';
@@ -96,7 +102,7 @@
 
   // Runs one of the core's commands over `bytes` and returns its report and
   // the file it made.
-  function callCore(command, bytes, fileName, charset) {
+  function callCore(command, bytes, fileName, charset, zones = false, date = '') {
     const held = [];
     const put = (data) => {
       const pointer = core._malloc(data.length + 1);
@@ -109,7 +115,8 @@
       const data = put(bytes);
       const name = put(encoder.encode(fileName));
       if (command === 'convert') {
-        core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)));
+        core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)), zones ? 1 : 0,
+          put(encoder.encode(date)));
       } else {
         core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)));
       }
@@ -246,7 +253,8 @@
 
   // Converts the list in `bytes`; `fileName` is the list's name in messages.
   function convertBytes(bytes, fileName) {
-    const { report, file } = callCore('convert', bytes, fileName, element('charset').value);
+    const { report, file } = callCore('convert', bytes, fileName, element('charset').value,
+      element('zones').checked, element('date').value || today());
     offer(report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null, null);
     showMessages(report.messages);
     const count = `${report.count} of ${report.capacity} cities`;
@@ -363,9 +371,11 @@
     tabLeaves = false;
   });
   for (const control of remembered) control.addEventListener('change', () => rememberChoice(control));
-  element('charset').addEventListener('change', () => {
-    if (lastJob !== null) run(lastJob);
-  });
+  for (const id of ['charset', 'zones', 'date']) {
+    element(id).addEventListener('change', () => {
+      if (lastJob !== null && (lastJob.kind === 'list' || id === 'charset')) run(lastJob);
+    });
+  }
   element('base-name').addEventListener('input', () => {
     baseNameFromFile = false;
     if (database !== null) {
@@ -390,6 +400,7 @@
     if (file) run(fileJob(file));
   });
 
+  element('date').value = today();
   restoreChoices();
 
   window.addEventListener('error', (event) => showError(`Error: ${event.message}`));

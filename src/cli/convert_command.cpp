@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,11 +18,15 @@ namespace {
 
 // Converts the open list into `table` and prints its warnings, unless quiet.
 Conversion convertAndWarn(NamedList& list, const Options& options, CityTable& table, bool buildsDatabase) {
+  // The zones' offsets are those of now unless --date says otherwise.
+  const std::int64_t instant = options.zones ? options.date.value_or(std::time(nullptr)) : 0;
   Conversion conversion =
       convertList(list.list.file.get(), table,
                   ConversionOptions{.charset = options.charset,
                                     .csv = options.csv || list.csv,
-                                    .buildsDatabase = buildsDatabase});
+                                    .buildsDatabase = buildsDatabase,
+                                    .zones = options.zones,
+                                    .instant = instant});
   if (!options.quiet) printWarnings(warningLines(list.list.name, conversion.findings));
   return conversion;
 }
@@ -54,7 +60,7 @@ int checkCommand(const Options& options) {
   CityTable table;
   const Conversion conversion = convertAndWarn(list, options, table, /*buildsDatabase=*/false);
   if (conversion.error) return finish(*conversion.error, list.list.name);
-  return finish(conversion.findings.empty() ? Outcome::kDone : Outcome::kFoundWarnings);
+  return finish(hasWarnings(conversion.findings) ? Outcome::kFoundWarnings : Outcome::kDone);
 }
 
 }  // namespace zelvorn

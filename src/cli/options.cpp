@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "list/zone_field.h"
+
 namespace zelvorn {
 namespace {
 
@@ -62,6 +64,22 @@ Options parseOptions(int argc, const char* const* argv) {
       options.charset = *charset;
       continue;
     }
+    if (word == "--zones") {
+      options.zones = true;
+      continue;
+    }
+    if (word == "--date" || word.starts_with("--date=")) {
+      std::string_view when;
+      if (word == "--date") {
+        if (++i == argc) return refused(std::move(options), Outcome::kMissingDate);
+        when = argv[i];
+      } else {
+        when = word.substr(std::string_view("--date=").size());
+      }
+      options.date = instantNamed(when);
+      if (!options.date) return refused(std::move(options), Outcome::kInvalidDate, when);
+      continue;
+    }
     if (word == "--list" || word == "--check") {
       const Options::Command asked = word == "--list" ? Options::Command::kList : Options::Command::kCheck;
       // One run does one of them; saying the same twice is no conflict.
@@ -73,6 +91,8 @@ Options parseOptions(int argc, const char* const* argv) {
     }
     return refused(std::move(options), Outcome::kUnknownOption, word);
   }
+  // A date changes nothing without zones, so it is taken for a slip.
+  if (options.date && !options.zones) return refused(std::move(options), Outcome::kDateWithoutZones);
   if (!operand) return options;
   options.command = command;
   (command == Options::Command::kList ? options.databaseName : options.baseName) = std::move(*operand);

@@ -1,6 +1,8 @@
 #ifndef ZELVORN_CLI_OPTIONS_H
 #define ZELVORN_CLI_OPTIONS_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ struct Options {
   // The character set of the database's text (--charset): the list, and
   // what --list prints, are then UTF-8.
   Charset charset = Charset::kBytes;
+  // Read zone names and offsets in hours and minutes in the hours (--zones).
+  bool zones = false;
+  // The instant whose offsets the zones give (--date), in seconds since 1970
+  // UTC; without it, the time of the run.
+  std::optional<std::int64_t> date;
 };
 
 // Options may stand before and after the base name, as GNU programs take
@@ -41,10 +48,12 @@ struct Options {
 // '-'; a lone "-" is an operand too. The first operand is the base name (or,
 // with --list, the database), and the others are kept as extra arguments.
 // "--charset <name>" and "--charset=<name>" choose the character set by its
-// name (see charsetNamed). --help (-h), --version and a wrong option take
-// effect where they stand, so that the first of them decides the run. A
-// wrong option (one unknown, a missing or unknown character set, --list
-// with --check) or no base name gives kUsage.
+// name (see charsetNamed), and "--date <when>" and "--date=<when>" the
+// instant of the zones (see instantNamed). --help (-h), --version and a
+// wrong option take effect where they stand, so that the first of them
+// decides the run. A wrong option (one unknown, a missing or unknown
+// character set, a missing date or one that is no date, --list with
+// --check, --date without --zones) or no base name gives kUsage.
 Options parseOptions(int argc, const char* const* argv);
 
 }  // namespace zelvorn

@@ -10,7 +10,9 @@ Conversion convertList(std::FILE* list, CityTable& table, const ConversionOption
       list, table, conversion.findings,
       ReadingOptions{.charset = options.charset,
                      .sources = options.keepsSources ? &conversion.sources : nullptr,
-                     .csv = options.csv});
+                     .csv = options.csv,
+                     .zones = options.zones,
+                     .instant = options.instant});
   // The reader's block is freed by now, so the database is built in the
   // pages it used.
   if (!conversion.error && options.buildsDatabase) conversion.database = buildDatabase(table, kCityDatabaseName);

@@ -34,6 +34,11 @@ struct ConversionOptions {
   // Whether to give each city's line and hours as the list writes them,
   // which only the page shows.
   bool keepsSources = false;
+  // Whether to read zones and offsets in hours and minutes, and the
+  // instant, in seconds since 1970 UTC, whose offsets the zones give (see
+  // readCityList). The caller says when "now" is.
+  bool zones = false;
+  std::int64_t instant = 0;
 };
 
 struct Conversion {

@@ -19,6 +19,7 @@
 #include "list/list_findings.h"
 #include "list/list_blocks.h"
 #include "list/offset_parser.h"
+#include "list/zone_field.h"
 
 namespace zelvorn {
 namespace {
@@ -470,7 +471,8 @@ void readDecimalComma(std::string& hours) {
 // first three cells would be: the same hours, slots, limits, character sets
 // and findings, with the row's first line as its line. A row of empty cells
 // is skipped, and so is one with an empty name, with a finding; the first
-// row that holds text is skipped as a header where readsLikeHeader says so.
+// row that holds text is skipped as a header where readsLikeHeader says so
+// and, with the zone reading, its hours cell names no zone either ("UTC").
 // A NUL byte ends its cell, since a slot could hold nothing after it.
 [[gnu::noinline]] std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
                                                    const ReadingOptions& options) {
@@ -485,6 +487,8 @@ void readDecimalComma(std::string& hours) {
   EncodedField convertedName;
   EncodedField convertedLabel;
   bool firstRow = true;
+  std::optional<ZoneFieldReader> zones;
+  if (options.zones) zones.emplace(options.instant);
   // What the list's start said of its encoding, known once the first row is
   // read; said before any row's findings, as for a tab-separated list.
   bool encodingNoted = false;
@@ -498,7 +502,8 @@ void readDecimalComma(std::string& hours) {
     if (!row.holdsText) continue;
     for (std::string& cell : row.cells) cell.resize(std::min(cell.size(), cell.find('\0')));
     std::string& hoursCell = row.cells[1];
-    if (std::exchange(firstRow, false) && readsLikeHeader(hoursCell)) {
+    if (std::exchange(firstRow, false) && readsLikeHeader(hoursCell) &&
+        !(options.zones && readZoneFieldForm(hoursCell))) {
       if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvHeader, row.line)) {
         finding->cells.assign(row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(row.cellCount));
       }
@@ -530,7 +535,8 @@ void readDecimalComma(std::string& hours) {
     const std::string_view label(hours.data() + hours.size() + 1, row.cells[2].size());
     CityRecord& city = table.slots[table.count++];
     const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
-    city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    const ZoneField* const zone = zones ? &zones->read(hours, name, label, city) : nullptr;
+    if (zone == nullptr) city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
     inspector.inspect({.line = row.line,
                        .text = text,
@@ -538,11 +544,13 @@ void readDecimalComma(std::string& hours) {
                        .name = {name, nameKept, converts ? &convertedName : nullptr},
                        .hours = hours,
                        .label = {label, labelKept, converts ? &convertedLabel : nullptr},
-                       .city = &city});
+                       .city = &city,
+                       .zone = zone});
   }
   noteEncoding();
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
   if (table.count == 0 && !scanner.failed()) inspector.noCities();
+  if (zones && zones->firstChange()) inspector.zoneChangeAhead(zones->instant(), *zones->firstChange());
   findings = inspector.takeFindings();
   if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
   return std::nullopt;
@@ -564,6 +572,9 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
   CitySources* const sources = options.sources;
   ListInspector inspector(charset);
   PieceScanner scanner(list, charset);
+  std::optional<ZoneFieldReader> zoneReader;
+  if (options.zones) zoneReader.emplace(options.instant);
+  ZoneFieldReader* const zones = zoneReader ? &*zoneReader : nullptr;
   EncodedField convertedName;
   EncodedField convertedLabel;
   bool firstPiece = true;
@@ -598,7 +609,8 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
     const bool fieldsConverted = fieldCharset != Charset::kBytes;
     const std::size_t nameKept = storeText(city.cityName, name, fieldCharset, convertedName);
     const std::string_view hours = fields.hours;
-    city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    const ZoneField* const zone = zones ? &zones->read(hours, name, fields.label, city) : nullptr;
+    if (zone == nullptr) city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     if (sources != nullptr) [[unlikely]] addSource(*sources, scanner.line(), hours);
     const std::string_view label = fields.label;
     const std::size_t labelKept = storeText(city.label, label, fieldCharset, convertedLabel);
@@ -610,11 +622,13 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
                        .hours = hours,
                        .label = {label, labelKept, fieldsConverted ? &convertedLabel : nullptr},
                        .city = &city,
+                       .zone = zone,
                        .ascii = fields.ascii});
   }
   if (firstPiece) noteEncoding();
   if (scanner.textAfterEnd()) inspector.textAfterEndOfText(scanner.endLine());
   if (table.count == 0 && !scanner.failed()) inspector.noCities();
+  if (zones && zones->firstChange()) inspector.zoneChangeAhead(zones->instant(), *zones->firstChange());
   findings = inspector.takeFindings();
   if (scanner.failed()) return Error{.kind = Error::Kind::kRead, .number = scanner.error()};
   return std::nullopt;

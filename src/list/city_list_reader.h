@@ -2,6 +2,7 @@
 #define ZELVORN_LIST_CITY_LIST_READER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -63,6 +64,12 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // list is dropped. The findings then say which characters were replaced and
 // where the bytes were no UTF-8.
 //
+// With `zones` in `options`, the hours may also name a zone of the tz
+// database or write an offset in hours and minutes (see zone_field.h); a
+// city with a zone and no label gets the zone's abbreviation at the
+// instant of `options`. The findings then end with a note on the first
+// change of offset ahead within a year among the zones, if there is one.
+//
 // With `csv` in `options`, the list is comma-separated values as
 // spreadsheets save them instead (see csv_reader.h), and its rows are read
 // as lines of three fields would be.
@@ -85,6 +92,10 @@ struct ReadingOptions {
   CitySources* sources = nullptr;
   // Read the list as comma-separated values, as spreadsheets save them.
   bool csv = false;
+  // Read the hours as the zone reading does (see zone_field.h), with each
+  // zone's offset at `instant`, seconds since 1970 UTC.
+  bool zones = false;
+  std::int64_t instant = 0;
 };
 
 std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,

@@ -5,6 +5,8 @@
 
 #include "charset/utf8.h"
 #include "list/offset_parser.h"
+#include "list/zone_field.h"
+#include "zones/zone_table.h"
 
 namespace zelvorn {
 namespace {
@@ -40,6 +42,16 @@ std::optional<PlainHours> plainHours(std::string_view text) {
   }
   if (at != text.size() || (hours.whole.empty() && hours.fraction.empty())) return std::nullopt;
   return hours;
+}
+
+// Hours as a hint writes them: without a plus sign or leading zeros, and
+// with ".5" for a half hour ("5.5" for "+05:30", "-3" for "-03").
+std::string plainlyWritten(const PlainHours& hours) {
+  const std::size_t digit = hours.whole.find_first_not_of('0');
+  std::string text(hours.negative ? "-" : "");
+  text += digit == std::string_view::npos ? std::string_view("0") : hours.whole.substr(digit);
+  if (!hours.fraction.empty() && hours.fraction[0] == '5') text += ".5";
+  return text;
 }
 
 // Whether the fraction is .0 or .5, with any zeros behind.
@@ -113,8 +125,20 @@ ProbableHours probableHours(std::string_view hours) {
   const std::optional<PlainHours> plain = plainHours(text);
   if (!plain) return {};
   if (!wholeOrHalf(plain->fraction)) return {Hint::kNoHalfHour, {}};
-  if (text[0] == '+') text.erase(0, 1);
-  return {Hint::kWrite, text};
+  return {Hint::kWrite, plainlyWritten(*plain)};
+}
+
+// Whether the zone reading would read `hours`, and as what: told in the
+// warning, so that the list's author learns of --zones where it helps.
+void addZoneReading(ListFinding& finding, std::string_view hours) {
+  const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+  if (!form) return;
+  finding.readByZones = true;
+  if (form->zone) {
+    finding.zone = zoneName(*form->zone);
+  } else {
+    finding.zoneMinutes = form->minutes;
+  }
 }
 
 // Whether a word of a line without tabs reads as hours: a plain number of a
@@ -237,9 +261,54 @@ void ListInspector::inspectEdges(std::size_t line, Field field, std::string_view
   }
 }
 
+bool ListInspector::inspectZoneHours(const ListPiece& piece) {
+  const ZoneField& zone = *piece.zone;
+  const std::string_view hours = piece.hours;
+  if (zone.read) {
+    if (zone.reversedSign) {
+      if (ListFinding* const finding = findings_.add(Kind::kZoneSign, piece.line)) {
+        finding->read = hours;
+        finding->zone = zoneName(*zone.zone);
+        finding->minutes = zone.minutes;
+      }
+    }
+    if (zone.intendedMinutes < kWesternmostMinutes || zone.intendedMinutes > kEasternmostMinutes) {
+      if (ListFinding* const finding = findings_.add(Kind::kHoursOutOfRange, piece.line)) {
+        finding->read = hours;
+        finding->minutes = zone.minutes;
+        finding->hint = zone.intendedMinutes == zone.minutes ? Hint::kNone : Hint::kWrapped;
+      }
+    }
+    return true;
+  }
+  // A field after two tabs in a row is probably the label, as the plain
+  // look says.
+  const std::string_view name = piece.name.read;
+  if (hours.data() - (name.data() + name.size()) > 1) return false;
+  switch (unreadZoneOf(hours)) {
+    case UnreadZone::kAbbreviation:
+      if (ListFinding* const finding = findings_.add(Kind::kZoneAbbreviation, piece.line)) {
+        finding->read = hours;
+        finding->minutes = zone.minutes;
+      }
+      return true;
+    case UnreadZone::kUnknownName:
+      if (ListFinding* const finding = findings_.add(Kind::kUnknownZone, piece.line)) {
+        finding->read = hours;
+        finding->minutes = zone.minutes;
+        for (const std::string_view near : nearestZoneNames(hours, 3)) finding->zones.emplace_back(near);
+      }
+      return true;
+    case UnreadZone::kNeither:
+      break;
+  }
+  return false;
+}
+
 void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
   const std::string_view hours = piece.hours;
   if (hours.empty()) return;
+  if (piece.zone != nullptr && inspectZoneHours(piece)) return;
   const std::int16_t minutes = piece.city->offsetMinutes;
   const std::optional<PlainHours> plain = plainHours(hours);
   if (!plain) {
@@ -258,6 +327,7 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
       if (finding->hint == Hint::kNone && firstPiece && readsLikeColumnName(hours) && !piece.label.read.empty()) {
         finding->hint = Hint::kHeaderRow;
       }
+      addZoneReading(*finding, hours);
     }
     return;
   }
@@ -265,6 +335,7 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
     if (ListFinding* const finding = findings_.add(Kind::kHoursNotHalf, piece.line)) {
       finding->read = hours;
       finding->minutes = minutes;
+      addZoneReading(*finding, hours);
     }
   }
   const long long intended = intendedMinutes(*plain);
@@ -273,6 +344,11 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
       finding->read = hours;
       finding->minutes = minutes;
       finding->hint = intended == minutes ? Hint::kNone : Hint::kWrapped;
+      // "+0545" is hours and minutes to the zone reading.
+      if (const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+          form && form->intendedMinutes >= kWesternmostMinutes && form->intendedMinutes <= kEasternmostMinutes) {
+        addZoneReading(*finding, hours);
+      }
     }
   }
 }
@@ -322,6 +398,17 @@ void ListInspector::takenAsWindowsText() {
 void ListInspector::utf16WithoutMark() { findings_.add(Kind::kUtf16WithoutMark, 0); }
 
 void ListInspector::noCities() { findings_.add(Kind::kNoCities, 0); }
+
+void ListInspector::zoneChangeAhead(std::int64_t instant, const ZoneChangeAhead& change) {
+  ListFinding* const finding = findings_.add(Kind::kZoneChange, 0);
+  if (finding == nullptr) return;
+  finding->instant = instant;
+  finding->read = change.city;
+  finding->zone = zoneName(change.zone);
+  finding->minutes = static_cast<std::int16_t>(change.change.before.offsetSeconds / 60);
+  finding->suggestedMinutes = static_cast<std::int16_t>(change.change.after.offsetSeconds / 60);
+  finding->changeInstant = change.change.instant;
+}
 
 void ListInspector::tableFull(std::size_t line) { findings_.add(Kind::kTableFull, line); }
 

@@ -11,6 +11,7 @@
 #include "charset/charset.h"
 #include "charset/utf8.h"
 #include "cities/city_table.h"
+#include "list/zone_field.h"
 
 namespace zelvorn {
 
@@ -91,9 +92,27 @@ struct ListFinding {
     // Windows code page of its handhelds: `charset`; `line` 0.
     kWindowsText,
     // A list kept as its bytes whose start has every other byte zero, as UTF-16
-    // without its byte order mark has; `line` 0. The last kind, which
-    // kFindingKinds counts on.
+    // without its byte order mark has; `line` 0.
     kUtf16WithoutMark,
+
+    // What the zone reading (--zones) finds.
+    //
+    // The hours name one of the tz database's Etc/GMT+N or Etc/GMT-N, whose
+    // sign is reversed: `read`, `zone`, `minutes`.
+    kZoneSign,
+    // The hours read like the name of a zone that the table lacks; they keep
+    // the minutes of the plain reading: `read`, `minutes`, `zones` (the
+    // nearest names, perhaps none).
+    kUnknownZone,
+    // The hours are an abbreviation such as "IST", which names no single
+    // zone; they keep the minutes of the plain reading: `read`, `minutes`.
+    kZoneAbbreviation,
+    // A note, after all else, on the first change of offset ahead within a
+    // year among the cities' zones: `instant` (the conversion's), `read`
+    // (the city's name), `zone`, `minutes` and `suggestedMinutes` (the
+    // offsets before and after), `changeInstant`; `line` 0. The last kind,
+    // which kFindingKinds counts on.
+    kZoneChange,
   };
   enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
   enum class Hint : std::uint8_t {
@@ -133,10 +152,20 @@ struct ListFinding {
   char32_t codePoint = 0;
   std::vector<std::string> cells = {};
   Charset charset = Charset::kBytes;
+  // A zone's name as the tz database writes it.
+  std::string zone = {};
+  std::vector<std::string> zones = {};
+  // Without the zone reading: the hours are no plain number, but --zones
+  // reads them, as the zone `zone` or, where that is empty, as
+  // `zoneMinutes`.
+  bool readByZones = false;
+  std::int16_t zoneMinutes = 0;
+  std::int64_t instant = 0;
+  std::int64_t changeInstant = 0;
 };
 
-// How many kinds of finding there are: kUtf16WithoutMark is the last.
-inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kUtf16WithoutMark) + 1;
+// How many kinds of finding there are: kZoneChange is the last.
+inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kZoneChange) + 1;
 
 // The findings about a list, in the order of its lines: the first
 // kKeptPerKind of each kind, and a count of the others. A damaged list can
@@ -213,6 +242,8 @@ struct ListPiece {
   ListField label = {};
   // The slot the piece filled, or null when it filled none.
   const CityRecord* city = nullptr;
+  // With the zone reading, how it read the hours; null without it.
+  const ZoneField* zone = nullptr;
   // The piece is known to hold no byte of 0x80 or above; false where the
   // reader did not look.
   bool ascii = false;
@@ -254,6 +285,8 @@ class ListInspector {
   void utf16WithoutMark();
   // The list ended without any city.
   void noCities();
+  // The note on the first change of offset ahead, read at `instant`.
+  void zoneChangeAhead(std::int64_t instant, const ZoneChangeAhead& change);
 
   ListFindings takeFindings() { return std::move(findings_); }
 
@@ -267,7 +300,11 @@ class ListInspector {
     if (piece.name.cut() || piece.label.cut() || piece.name.read[0] == '#') return true;
     if (edgeMayHoldFinding(piece.name.read) || edgeMayHoldFinding(piece.label.read)) return true;
     if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
-    if (piece.hours.empty() || !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) return true;
+    if (piece.hours.empty()) return true;
+    if (piece.zone != nullptr ? zoneMayHoldFinding(*piece.zone)
+                              : !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) {
+      return true;
+    }
     return !sawUtf8_ && !piece.ascii && (!isAscii(piece.name.read) || !isAscii(piece.label.read));
   }
 
@@ -281,6 +318,12 @@ class ListInspector {
     if (at - sign > 2) return false;
     if (at == hours.size()) return at > sign;
     return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
+  }
+
+  // Hours the zone reading did not read, or read with something to say.
+  static bool zoneMayHoldFinding(const ZoneField& zone) {
+    return !zone.read || zone.reversedSign || zone.intendedMinutes < kWesternmostMinutes ||
+           zone.intendedMinutes > kEasternmostMinutes;
   }
 
   // A field that starts or ends with a space, or starts with a double quote.
@@ -298,6 +341,9 @@ class ListInspector {
   void inspectName(const ListPiece& piece, bool startsLine, bool afterMark);
   // `firstPiece`: the piece is the first of the list.
   void inspectHours(const ListPiece& piece, bool firstPiece);
+  // The hours as the zone reading took them; false where it leaves them to
+  // the plain look.
+  bool inspectZoneHours(const ListPiece& piece);
   void inspectCut(std::size_t line, ListFinding::Field field, const ListField& text);
   void inspectEdges(std::size_t line, ListFinding::Field field, std::string_view text);
   void lookForUtf8(std::size_t line, ListFinding::Field field, std::string_view text);

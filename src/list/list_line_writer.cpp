@@ -169,6 +169,18 @@ bool appendPlainLine(std::string& list, std::int16_t offsetMinutes, std::string_
 
 }  // namespace
 
+std::string hoursAsListed(std::int16_t offsetMinutes) {
+  if (offsetMinutes % 30 == 0) {
+    char hours[kMaxHoursWithTabs];
+    const char* const end = putHoursDigits(hours, offsetMinutes / 30);
+    return std::string(static_cast<const char*>(hours) + 1, end - 1);
+  }
+  const int magnitude = std::abs(offsetMinutes);
+  const int minutes = magnitude % 60;
+  return (offsetMinutes < 0 ? "-" : "+") + std::to_string(magnitude / 60) + (minutes < 10 ? ":0" : ":") +
+         std::to_string(minutes);
+}
+
 char* putPlainListLine(char* at, std::int16_t offsetMinutes, std::string_view label, std::string_view name) {
   if (name.empty() || name.size() >= CityRecord::kCityNameSize || label.size() >= CityRecord::kLabelSize ||
       offsetMinutes % 30 != 0) {
@@ -213,16 +225,20 @@ char* putCarefulField(char* at, const ListedText& field, const FieldSlot& slot, 
   return at;
 }
 
-// Writes the hours of a careful line at `at`: the nearest half hour, halves
-// away from zero, and where that is not the offset, says so in `lost`.
-// Returns the end of what it wrote.
-char* putNearestHours(char* at, std::int16_t offsetMinutes, std::vector<std::string>& lost) {
-  const int magnitude = (std::abs(offsetMinutes) + 15) / 30;
-  const int halfHours = offsetMinutes < 0 ? -magnitude : magnitude;
-  if (halfHours * 30 != offsetMinutes) {
-    lost.push_back("its offset of " + std::to_string(offsetMinutes) + " minutes is not a whole or half hour");
-  }
-  return putHours(at, halfHours);
+// The longest hours of a careful line with their tabs, "\t-546:08\t".
+constexpr std::size_t kMaxCarefulHoursWithTabs = 2 + 7;
+
+// Writes the hours of a careful line at `at`, between their tabs, and
+// returns the end of what it wrote: whole or half hours as every line has
+// them, and other minutes as hours and minutes with a sign, "+5:45", which
+// the zone reading (--zones) reads back as the same minutes.
+char* putCarefulHours(char* at, std::int16_t offsetMinutes) {
+  if (offsetMinutes % 30 == 0) return putHours(at, offsetMinutes / 30);
+  const std::string hours = hoursAsListed(offsetMinutes);
+  *at++ = '\t';
+  at = std::copy(hours.begin(), hours.end(), at);
+  *at++ = '\t';
+  return at;
 }
 
 // appendListLine for a city whose line is not a plain one, or with a
@@ -241,7 +257,7 @@ std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offse
   // the fields, a placeholder for an empty name, the hours between their
   // tabs, a tab behind the label and the line feed.
   const std::size_t start = list.size();
-  list.resize(start + listedName.text.size() + 1 + kMaxHoursWithTabs + listedLabel.text.size() + 2);
+  list.resize(start + listedName.text.size() + 1 + kMaxCarefulHoursWithTabs + listedLabel.text.size() + 2);
   char* at = list.data() + start;
   std::vector<std::string> lost;
   if (name.empty()) {
@@ -251,7 +267,7 @@ std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offse
     lost.push_back("its name is empty");
   }
   at = putCarefulField(at, listedName, kNameSlot, charset, lost);
-  at = putNearestHours(at, offsetMinutes, lost);
+  at = putCarefulHours(at, offsetMinutes);
   at = putCarefulField(at, listedLabel, kLabelSlot, charset, lost);
   // A carriage return right before the line feed would be taken as part of
   // the line end; a tab behind the label keeps it in the label.

@@ -17,7 +17,9 @@ namespace zelvorn {
 // line feed, written so that reading the line back gives the same offset,
 // label and name wherever the list syntax can carry them. The hours are
 // whole hours with ".5" for a half hour and "-" when negative (5.5, -3.5,
-// -0.5, 12).
+// -0.5, 12); an offset that is no whole or half hour is written as hours
+// and minutes with a sign (+5:45, -0:15), which only the zone reading
+// (--zones) reads back as the same minutes.
 //
 // A name is cut to the 31 bytes and a label to the 9 bytes that converting
 // keeps, so a line is never longer than 50 characters and converting it
@@ -28,14 +30,18 @@ namespace zelvorn {
 // set becomes U+FFFD, and the cuts keep what converting the line with the
 // same set keeps, whole characters that fit the slots once converted back.
 //
-// Returns what the line cannot carry, one phrase each ("its offset of 345
-// minutes is not a whole or half hour"); the line is then as close to the
-// city as the syntax allows.
+// Returns what the line cannot carry, one phrase each ("its name holds a
+// tab, line feed, NUL or 0x1A byte"); the line is then as close to the city
+// as the syntax allows.
 std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                         std::string_view name, Charset charset = Charset::kBytes);
 
-// The longest hours of a list line with the tabs around them,
-// "\t-545.5\t": 16-bit minutes reach no further than 546 hours.
+// The hours as a list line writes them, without the tabs: "5.5", "-3",
+// "+5:45".
+std::string hoursAsListed(std::int16_t offsetMinutes);
+
+// The longest whole or half hours of a list line with the tabs around
+// them, "\t-545.5\t": 16-bit minutes reach no further than 546 hours.
 inline constexpr std::size_t kMaxHoursWithTabs = 2 + 6;
 
 // The longest line without a character set: a name and a label that fill

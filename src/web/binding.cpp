@@ -18,7 +18,7 @@
 //              "minutes": -210, "label": "...",
 //              "warnings": ["..."]}],    // the program's warnings about this row
 //    "moreWarnings": N,                  // converting only: warnings in no row
-//    "messages": [{"severity": "error" | "warning", "text": "..."}]}
+//    "messages": [{"severity": "error" | "warning" | "note", "text": "..."}]}
 //
 // Converting gives a row for each city, in the table's order, and the
 // warnings about a line beside the first city read from it; a line that has
@@ -31,7 +31,8 @@
 // program prints no more than 20 warnings of one kind, the rows hold no more
 // either: the others are counted in "moreWarnings", and each kind's count is
 // a message of severity "warning", the program's "<list>: warning: N more
-// ..." line.
+// ..." line. With zones, the note on the first change of offset ahead is a
+// message of severity "note", the program's "<list>: note: ..." line.
 //
 // Names and labels go out in UTF-8: with a character set, converted back from
 // the set's bytes as --list --charset prints them; with "bytes", as the bytes
@@ -55,6 +56,7 @@
 #include "cities/city_table.h"
 #include "convert/conversion.h"
 #include "convert/listing.h"
+#include "list/zone_field.h"
 #include "pdb/database_reader.h"
 #include "words/messages.h"
 #include "words/warnings.h"
@@ -190,6 +192,7 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
                     .label = decodeField(std::string_view(city.label.data(), fieldLength(city.label)), charset).utf8});
   }
   for (const ListFinding& finding : conversion.findings) {
+    if (finding.kind == ListFinding::Kind::kZoneChange) continue;
     const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
     // A finding about the list as a whole has no line, and its row comes first.
     if (added) {
@@ -212,15 +215,22 @@ extern "C" {
 // Reads the list in `bytes`, whose file is `listName`, and makes the
 // database the program would write from it. `charset` names the handheld's
 // character set as --charset does. A list named .csv is read as
-// comma-separated values, as the program reads one.
+// comma-separated values, as the program reads one. With `zones` non-zero
+// the hours are read as --zones reads them, at the instant `date` names as
+// --date does.
 EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
-                                        const char* charset) {
+                                        const char* charset, int zones, const char* date) {
   Report result("convert", charset);
   outputFile.clear();
   table = CityTable{};
   const std::optional<Charset> set = charsetNamed(charset);
   if (!set) {
     result.addMessage("error", unknownCharsetText(charset));
+    return result.finish(false, 0);
+  }
+  const std::optional<std::int64_t> instant = zones != 0 ? instantNamed(date) : std::optional<std::int64_t>(0);
+  if (!instant) {
+    result.addMessage("error", invalidDateText(date));
     return result.finish(false, 0);
   }
 
@@ -231,7 +241,11 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   }
   Conversion conversion =
       convertList(list.get(), table,
-                  ConversionOptions{.charset = *set, .csv = isCsvListName(listName), .keepsSources = true});
+                  ConversionOptions{.charset = *set,
+                                    .csv = isCsvListName(listName),
+                                    .keepsSources = true,
+                                    .zones = zones != 0,
+                                    .instant = *instant});
   if (conversion.error) {
     result.addMessage("error", errorText(*conversion.error, listName));
     return result.finish(false, 0);
@@ -244,6 +258,9 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   result.setMoreWarnings(more);
   for (const std::string& text : moreWarnings(conversion.findings)) {
     result.addMessage("warning", listWarning(listName, text));
+  }
+  for (const ListFinding& finding : conversion.findings) {
+    if (finding.kind == ListFinding::Kind::kZoneChange) result.addMessage("note", listNote(listName, warningText(finding)));
   }
   outputFile = std::move(conversion.database);
   return result.finish(true, static_cast<std::size_t>(table.count));

@@ -32,6 +32,13 @@ const char kHelp[] =
     "                       and --list: palm-latin (English and Western European\n"
     "                       handhelds) or shift-jis (Japanese ones), the list being\n"
     "                       UTF-8; or bytes, the default: text copied byte for byte\n"
+    "  --zones              read zone names (Europe/Zurich), UTC, and offsets in\n"
+    "                       hours and minutes (+5:45) in the hours, at the offsets\n"
+    "                       in force now; a city without a label gets its zone's\n"
+    "                       abbreviation\n"
+    "  --date <when>, --date=<when>\n"
+    "                       with --zones, the offsets in force at 12:00 UTC of the\n"
+    "                       day YYYY-MM-DD, or at YYYY-MM-DDThh:mmZ\n"
     "  -- <base-name>       take what follows as the base name, even one starting\n"
     "                       with '-'\n"
     "\n"
@@ -52,6 +59,8 @@ namespace {
 
 // The names --charset takes, as the messages about it list them.
 constexpr char kCharsetNames[] = "(palm-latin, shift-jis or bytes)";
+// The forms --date takes, as the messages about it give them.
+constexpr char kDateForms[] = "(YYYY-MM-DD, or YYYY-MM-DDThh:mmZ)";
 
 struct Ending {
   int status;
@@ -75,6 +84,12 @@ Ending endingOf(Outcome outcome, std::string_view fileName, std::string_view det
       return {2, std::string("Error: --charset needs the name of a character set ") + kCharsetNames + "!\n" + kUsage};
     case Outcome::kListWithCheck:
       return {2, std::string("Error: --list and --check do not go together!\n") + kUsage};
+    case Outcome::kMissingDate:
+      return {2, std::string("Error: --date needs a date ") + kDateForms + "!\n" + kUsage};
+    case Outcome::kInvalidDate:
+      return {2, "Error: invalid date '" + name() + "' " + kDateForms + "!\n" + kUsage};
+    case Outcome::kDateWithoutZones:
+      return {2, std::string("Error: --date needs --zones!\n") + kUsage};
     case Outcome::kOpenFailed:
       return {1, "Error: unable to open " + name() + "!\n"};
     case Outcome::kReadFailed:
@@ -157,6 +172,11 @@ std::string errorText(const Error& error, std::string_view fileName) {
 
 std::string extraArgumentWarning(std::string_view argument) {
   return "Zelvorn: warning: extra argument '" + quotedName(argument) + "' ignored\n";
+}
+
+std::string invalidDateText(std::string_view when) {
+  const std::string message = messageText(Outcome::kInvalidDate, when);
+  return message.substr(0, message.find('\n'));
 }
 
 std::string unknownCharsetText(std::string_view name) {

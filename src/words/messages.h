@@ -30,6 +30,9 @@ enum class Outcome {
   kUnknownCharset,
   kMissingCharset,
   kListWithCheck,
+  kMissingDate,
+  kInvalidDate,
+  kDateWithoutZones,
   kOpenFailed,
   kReadFailed,
   kCreateFailed,
@@ -72,6 +75,11 @@ std::string extraArgumentWarning(std::string_view argument);
 // The page's refusal of a character set it was given by a name that no set
 // has; the program gives the usage text instead.
 std::string unknownCharsetText(std::string_view name);
+
+// The page's refusal of a date that is no date, as --date words it but
+// without the usage text: "Error: invalid date '2026-13-01' (YYYY-MM-DD, or
+// YYYY-MM-DDThh:mmZ)!".
+std::string invalidDateText(std::string_view when);
 
 }  // namespace zelvorn
 

@@ -1,10 +1,15 @@
 #include "words/warnings.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "charset/charset.h"
 #include "list/city_list_reader.h"
+#include "list/list_line_writer.h"
+#include "list/zone_field.h"
 #include "words/shown_text.h"
 
 namespace zelvorn {
@@ -71,6 +76,44 @@ std::string zoneOf(int minutes) {
   return zone;
 }
 
+// An offset in hours as the notes write it: "-5", "5.5", "0", and for one
+// that is no whole or half hour, hours and minutes, "5:45", "-9:30" being
+// "-9.5".
+std::string hoursPlainly(int minutes) {
+  const int size = minutes < 0 ? -minutes : minutes;
+  std::string hours = std::string(minutes < 0 ? "-" : "") + std::to_string(size / 60);
+  if (size % 60 == 30) return hours + ".5";
+  if (size % 60 != 0) hours += ":" + std::string(size % 60 < 10 ? "0" : "") + std::to_string(size % 60);
+  return hours;
+}
+
+// The date of an instant, "2026-12-25".
+std::string dateOf(std::int64_t instant) {
+  const CivilDate date = civilDateOf(instant);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
+  return text;
+}
+
+// "a", "a and b", "a, b and c".
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// The option that reads zone names, in the program's words or the page's.
+const char* zonesOption(Voice voice) { return voice == Voice::kPage ? "Read zone names" : "--zones"; }
+
+// What a warning about hours that --zones would read says of that.
+std::string zoneReading(const ListFinding& finding, Voice voice) {
+  return (voice == Voice::kPage ? "with Read zone names it is read as " : "--zones reads it as ") +
+         (finding.zone.empty() ? zoneOf(finding.zoneMinutes) : "the zone " + finding.zone);
+}
+
 // The offsets of the time zones, from the westernmost to the easternmost:
 // "-12 to +14 hours".
 std::string timeZoneSpan() {
@@ -96,19 +139,19 @@ std::string storedMinutes(const ListFinding& finding) {
   return "stored as " + std::to_string(finding.minutes) + " minutes";
 }
 
-// What the warning about hours that are no number adds in parentheses: how
+// What the warning about hours that are no number says in parentheses: how
 // to write what was probably meant, or why it cannot be written.
-std::string notANumberHint(const ListFinding& finding) {
+std::string notANumberHintText(const ListFinding& finding) {
   switch (finding.hint) {
     case Hint::kWrite:
-      return " (write " + finding.suggestion + " for " + zoneOf(finding.suggestedMinutes) + ")";
+      return "write " + finding.suggestion + " for " + zoneOf(finding.suggestedMinutes);
     case Hint::kNoHalfHour:
-      return " (the list holds whole and half hours only)";
+      return "the list holds whole and half hours only";
     case Hint::kAfterTabs:
-      return " (two tabs in a row count as one, so this field after them was taken as the hours; "
-             "write 0 between them for no offset)";
+      return "two tabs in a row count as one, so this field after them was taken as the hours; "
+             "write 0 between them for no offset";
     case Hint::kHeaderRow:
-      return " (the line reads like a header row of column names, but a list has none: it was stored as a city)";
+      return "the line reads like a header row of column names, but a list has none: it was stored as a city";
     case Hint::kNone:
     case Hint::kWrapped:
       break;
@@ -116,18 +159,67 @@ std::string notANumberHint(const ListFinding& finding) {
   return {};
 }
 
+// The hint in parentheses, and what --zones would read, where it reads the
+// hours.
+std::string notANumberHint(const ListFinding& finding, Voice voice) {
+  std::string hint = notANumberHintText(finding);
+  if (finding.readByZones) {
+    const bool asSuggested =
+        finding.hint == Hint::kWrite && finding.zone.empty() && finding.zoneMinutes == finding.suggestedMinutes;
+    hint += asSuggested ? (voice == Voice::kPage ? ", or choose Read zone names, which reads it so"
+                                                 : ", or convert with --zones, which reads it so")
+                        : (hint.empty() ? "" : "; ") + zoneReading(finding, voice);
+  }
+  return hint.empty() ? hint : " (" + hint + ")";
+}
+
+// The warnings about hours the zone reading found.
+std::string zoneWarning(const ListFinding& finding, Voice voice) {
+  const std::string hours = "hours " + quoted(finding.read);
+  const std::string kept = storedMinutes(finding) + ", as without " + zonesOption(voice);
+  switch (finding.kind) {
+    case Kind::kZoneSign: {
+      const int size = finding.minutes < 0 ? -finding.minutes : finding.minutes;
+      return hours + " name the zone " + finding.zone + ", which the tz database puts " + hoursPlainly(size) +
+             " hours " + (finding.minutes < 0 ? "behind" : "ahead of") +
+             " UTC, against the sign of its name; " + storedMinutes(finding) + " (" + zoneOf(finding.minutes) +
+             "; write " + hoursPlainly(-finding.minutes) + " for " + zoneOf(-finding.minutes) + ")";
+    }
+    case Kind::kUnknownZone: {
+      const std::vector<std::string>& names = finding.zones;
+      return hours + " name no zone of the tz database; " + kept +
+             (names.empty() ? std::string(" (no zone's name is near it)")
+                            : " (the nearest zone " + std::string(names.size() == 1 ? "name is " : "names are ") +
+                                  joined(names) + ")");
+    }
+    case Kind::kZoneAbbreviation:
+      return hours + " are an abbreviation, which names no single zone; " + kept +
+             " (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)";
+    case Kind::kZoneChange: {
+      const std::int64_t local = finding.changeInstant + std::int64_t{finding.minutes} * 60;
+      return "offsets are those of " + dateOf(finding.instant) + "; " + shownText(finding.read, Quoting::kWhereNeeded) +
+             " (" + finding.zone + ") changes from " + hoursPlainly(finding.minutes) + " to " +
+             hoursPlainly(finding.suggestedMinutes) + " hours on " + dateOf(local) + ": convert again then";
+    }
+    default:
+      return {};
+  }
+}
+
 // The warnings about a city's hours.
-std::string hoursWarning(const ListFinding& finding) {
+std::string hoursWarning(const ListFinding& finding, Voice voice) {
   const std::string hours = "hours " + quoted(finding.read);
   switch (finding.kind) {
     case Kind::kHoursNotANumber:
-      return hours + " is not a number of hours; " + storedMinutes(finding) + notANumberHint(finding);
+      return hours + " is not a number of hours; " + storedMinutes(finding) + notANumberHint(finding, voice);
     case Kind::kHoursNotHalf:
       return hours + " have a fraction other than .0 or .5; " + storedMinutes(finding) + " (" +
-             zoneOf(finding.minutes) + "), as the list holds whole and half hours only";
+             zoneOf(finding.minutes) + "), as the list holds whole and half hours only" +
+             (finding.readByZones ? "; " + zoneReading(finding, voice) : "");
     case Kind::kHoursOutOfRange:
       return hours + " lie outside every time zone (" + timeZoneSpan() + "); " + storedMinutes(finding) +
-             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "");
+             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "") +
+             (finding.readByZones ? "; " + zoneReading(finding, voice) : "");
     default:
       return {};
   }
@@ -291,9 +383,15 @@ std::pair<std::string, std::string> countedPhrases(Kind kind) {
       {"list holds no city", "lists hold no city"},
       {"list is read as Windows text", "lists are read as Windows text"},
       {"list reads like UTF-16 without a byte order mark", "lists read like UTF-16 without a byte order mark"},
+
+      // What the zone reading finds.
+      {"hours names an Etc/GMT zone against its sign", "hours name Etc/GMT zones against their sign"},
+      {"hours names no zone of the tz database", "hours name no zone of the tz database"},
+      {"hours is an abbreviation, which names no single zone", "hours are abbreviations, which name no single zone"},
+      {"note on a change of offset ahead", "notes on changes of offset ahead"},
   };
   static_assert(sizeof phrases / sizeof phrases[0] == kFindingKinds);
-  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kUtf16WithoutMark == Kind{kFindingKinds - 1});
+  static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kZoneChange == Kind{kFindingKinds - 1});
   return phrases[static_cast<std::size_t>(kind)];
 }
 
@@ -310,7 +408,7 @@ std::string warningText(const ListFinding& finding, Voice voice) {
     case Kind::kHoursNotANumber:
     case Kind::kHoursNotHalf:
     case Kind::kHoursOutOfRange:
-      return hoursWarning(finding);
+      return hoursWarning(finding, voice);
     case Kind::kFieldCut:
     case Kind::kCarriageReturn:
     case Kind::kUtf8Text:
@@ -336,6 +434,11 @@ std::string warningText(const ListFinding& finding, Voice voice) {
     case Kind::kWindowsText:
     case Kind::kUtf16WithoutMark:
       return savedListWarning(finding, voice);
+    case Kind::kZoneSign:
+    case Kind::kUnknownZone:
+    case Kind::kZoneAbbreviation:
+    case Kind::kZoneChange:
+      return zoneWarning(finding, voice);
   }
   return "the list says something odd here";
 }
@@ -359,10 +462,19 @@ std::vector<std::string> moreWarnings(const ListFindings& findings) {
   return texts;
 }
 
-bool isNote(Kind kind) { return kind == Kind::kCsvHeader; }
+bool isNote(Kind kind) { return kind == Kind::kCsvHeader || kind == Kind::kZoneChange; }
+
+bool hasWarnings(const ListFindings& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const ListFinding& finding) { return finding.kind != Kind::kZoneChange; });
+}
 
 std::string listWarning(std::string_view listName, std::string_view text) {
   return quotedName(listName) + ": warning: " + std::string(text);
+}
+
+std::string listNote(std::string_view listName, std::string_view text) {
+  return quotedName(listName) + ": note: " + std::string(text);
 }
 
 std::string warningLines(std::string_view listName, const ListFindings& findings) {
@@ -384,6 +496,11 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
   const auto listedClosely = [&warnings](const std::string& what) {
     warnings.push_back(what + "; it is listed as closely as a list line allows.");
   };
+  if (city.offsetMinutes % 30 != 0) {
+    warnings.push_back("its offset of " + std::to_string(city.offsetMinutes) +
+                       " minutes is not a whole or half hour; it is listed as " + hoursAsListed(city.offsetMinutes) +
+                       ", which converts back to the same minutes with --zones.");
+  }
   for (const std::string& what : lost) listedClosely(what);
   if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");
   if (city.bytesAfterName) listedClosely("bytes after its name's terminating zero are not listed");

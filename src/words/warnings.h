@@ -38,6 +38,14 @@ std::vector<std::string> moreWarnings(const ListFindings& findings);
 // note only says how.
 bool isNote(ListFinding::Kind kind);
 
+// Whether any finding is worded as a warning, or as the note on a header
+// row: all but the note on a change of offset ahead, which says nothing
+// about what the list holds, so that --check gives 0 for it alone.
+bool hasWarnings(const ListFindings& findings);
+
+// The note `text` about the list as a whole: "<list>: note: <text>".
+std::string listNote(std::string_view listName, std::string_view text);
+
 // The warning `text` about the list `listName` as a whole, not one of its
 // lines: "<list>: warning: <text>", without a line feed.
 std::string listWarning(std::string_view listName, std::string_view text);
@@ -50,14 +58,16 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
 
 // Whether listingWarnings has anything to say, as for nearly no record.
 inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed) {
-  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1;
+  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1 ||
+         city.offsetMinutes % 30 != 0;
 }
 
 // The warnings of a listing about `city`, the `listed`th record it lists
 // (counted from 1), whose list line cannot carry `lost` (appendListLine's
 // phrases): the text of each, without the place in front. They say what the
-// line cannot carry and, for the 513th record, that it and the records after
-// it are more than a conversion keeps.
+// line cannot carry, how an offset that is no whole or half hour is listed
+// and, for the 513th record, that it and the records after it are more than
+// a conversion keeps.
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
                                          std::size_t listed);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +86,40 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
     EXPECT_EQ(options.charset, c.charset) << shown;
     EXPECT_EQ(options.extraArguments, c.extra) << shown;
     EXPECT_EQ(options.csv, c.csv) << shown;
-    if (c.command == Command::kUsage) EXPECT_EQ(options.refusal, Outcome::kUsage) << shown;
+    if (c.command == Command::kUsage) {
+      EXPECT_EQ(options.refusal, Outcome::kUsage) << shown;
+    }
   }
 }
 
 // A wrong option refuses the command line where it stands, naming the word
 // at fault; options before it are already read.
+// --zones, and the instant of --date in either form and on either side of
+// the base name.
+TEST(ParseOptions, ZonesAndTheirDate) {
+  const struct {
+    std::vector<const char*> arguments;
+    bool zones;
+    std::optional<std::int64_t> date;
+  } cases[] = {
+      {{"x"}, false, std::nullopt},
+      {{"--zones", "x"}, true, std::nullopt},
+      {{"x", "--zones", "--zones"}, true, std::nullopt},
+      {{"--zones", "--date", "2026-12-25", "x"}, true, 1'798'200'000},
+      {{"x", "--date=2026-12-25", "--zones"}, true, 1'798'200'000},
+      {{"--zones", "--date=2026-12-25T08:30Z", "x"}, true, 1'798'200'000 - 3 * 3600 - 30 * 60},
+      {{"--zones", "--date=2026-01-01", "--date", "2026-12-25", "x"}, true, 1'798'200'000},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = shownArguments(c.arguments);
+    const Options options = parsed(c.arguments);
+    EXPECT_EQ(options.command, Options::Command::kConvert) << shown;
+    EXPECT_EQ(options.baseName, "x") << shown;
+    EXPECT_EQ(options.zones, c.zones) << shown;
+    EXPECT_EQ(options.date, c.date) << shown;
+  }
+}
+
 TEST(ParseOptions, WrongOptionsAreRefusedWithWhatIsWrong) {
   const struct {
     std::vector<const char*> arguments;
@@ -114,6 +144,15 @@ TEST(ParseOptions, WrongOptionsAreRefusedWithWhatIsWrong) {
       {{"--list", "--check", "x"}, Outcome::kListWithCheck, ""},
       {{"x", "--check", "--list"}, Outcome::kListWithCheck, ""},
       {{"--list", "--check"}, Outcome::kListWithCheck, ""},
+      {{"--zones", "--date", "2026-13-01", "x"}, Outcome::kInvalidDate, "2026-13-01"},
+      {{"--zones", "--date=2026-02-30", "x"}, Outcome::kInvalidDate, "2026-02-30"},
+      {{"--zones", "--date", "tomorrow", "x"}, Outcome::kInvalidDate, "tomorrow"},
+      {{"--zones", "--date=", "x"}, Outcome::kInvalidDate, ""},
+      {{"--zones", "--date", "", "x"}, Outcome::kInvalidDate, ""},
+      {{"--zones", "x", "--date"}, Outcome::kMissingDate, ""},
+      {{"--date", "2026-12-25", "x"}, Outcome::kDateWithoutZones, ""},
+      {{"--list", "--date=2026-12-25", "x.pdb"}, Outcome::kDateWithoutZones, ""},
+      {{"--date", "2026-13-01", "--zones", "x"}, Outcome::kInvalidDate, "2026-13-01"},
   };
   for (const auto& c : cases) {
     const std::string shown = shownArguments(c.arguments);

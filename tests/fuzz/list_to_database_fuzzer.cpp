@@ -12,8 +12,11 @@
 //
 // An input that starts with the byte kCsvFlag is read as comma-separated
 // values from the byte after it; the listing is a tab-separated list all the
-// same. Any other input is a tab-separated list whole, so that the seeds are
-// lists the program and the page read too.
+// same. One that starts with kZonesFlag (after kCsvFlag, if both) is read
+// with zones as well as without, at a fixed instant: the database keeps its
+// shape, and its listing reads back with zones to the same database, for any
+// minutes. Any other input is a tab-separated list whole, so that the seeds
+// are lists the program and the page read too.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +36,11 @@ namespace {
 
 using zelvorn::fuzzing::require;
 
-// A byte no text starts with.
+// Bytes no text starts with.
 constexpr std::uint8_t kCsvFlag = 0x01;
+constexpr std::uint8_t kZonesFlag = 0x02;
+// 2026-12-25 12:00 UTC.
+constexpr std::int64_t kInstant = 1'798'200'000;
 
 std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
   require(offset + size <= bytes.size(), "a field runs past the end of the file");
@@ -97,7 +103,7 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
     using Kind = zelvorn::ListFinding::Kind;
     if (finding.line == 0) {
       require(finding.kind == Kind::kNoCities || finding.kind == Kind::kWindowsText ||
-                  finding.kind == Kind::kUtf16WithoutMark,
+                  finding.kind == Kind::kUtf16WithoutMark || finding.kind == Kind::kZoneChange,
               "only findings about the list as a whole have no line");
       continue;
     }
@@ -121,6 +127,8 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const bool csv = size > 0 && data[0] == kCsvFlag;
   if (csv) ++data, --size;
+  const bool zones = size > 0 && data[0] == kZonesFlag;
+  if (zones) ++data, --size;
   const std::string list(reinterpret_cast<const char*>(data), size);
   const zelvorn::ReadingOptions bytes{.csv = csv};
   const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, nullptr, &bytes);
@@ -136,13 +144,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < table.count; ++i) halfHours = halfHours && table.slots[i].offsetMinutes % 30 == 0;
   std::size_t lost = 0;
   const std::string listing = zelvorn::fuzzing::listingOf(zelvorn::readDatabase(database), lost);
-  require((lost == 0) == halfHours, "the listing warns exactly about offsets that are no whole or half hour");
+  require(lost == 0, "a converted list's lines carry every name and label");
   // A listing whose first name starts with the bytes of a UTF-16 byte order
   // mark reads as UTF-16.
   const bool startsLikeUtf16 = listing.starts_with("\xFF\xFE") || listing.starts_with("\xFE\xFF");
   if (halfHours && !startsLikeUtf16) {
     require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing), "Cities") == database,
             "the listing converts back to the same database");
+  }
+  if (zones) {
+    zelvorn::ListFindings zoned;
+    const zelvorn::ReadingOptions options{.csv = csv, .zones = true, .instant = kInstant};
+    const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, &zoned, &options);
+    const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
+    checkDatabase(table, database);
+    checkFindings(zoned, data, size);
+    require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(list, nullptr, &options), "Cities") == database,
+            "looking for warnings changes no byte with zones");
+    std::size_t zonedLost = 0;
+    const std::string listing = zelvorn::fuzzing::listingOf(zelvorn::readDatabase(database), zonedLost);
+    require(zonedLost == 0, "a list read with zones lists without loss");
+    const zelvorn::ReadingOptions again{.zones = true, .instant = kInstant};
+    if (!listing.starts_with("\xFF\xFE") && !listing.starts_with("\xFE\xFF")) {
+      require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing, nullptr, &again), "Cities") == database,
+              "the listing converts back with zones to the same database");
+    }
   }
   for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {
     zelvorn::ListFindings converted;
@@ -165,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < table.count; ++i) wholeOrHalf = wholeOrHalf && table.slots[i].offsetMinutes % 30 == 0;
     std::size_t lost = 0;
     const std::string listing = zelvorn::fuzzing::listingOf(contents, lost, charset);
-    require((lost == 0) == wholeOrHalf, "the listing of a converted list only warns about odd offsets");
+    require(lost == 0, "the listing of a converted list carries every name and label");
     if (wholeOrHalf) {
       zelvorn::ListFindings again;
       require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing, again, charset), "Cities") == database,

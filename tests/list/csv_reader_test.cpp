@@ -159,9 +159,9 @@ TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
        "cities.csv:2: warning: the row's first cell is empty, so it holds no city; it is skipped\n"},
       {"Nowhere,+5:30,X\nKathmandu,5.75,NPT\nFar,15,F\n",
        "cities.csv:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for "
-       "UTC+5:30)\n"
+       "UTC+5:30, or convert with --zones, which reads it so)\n"
        "cities.csv:2: warning: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as "
-       "the list holds whole and half hours only\n"
+       "the list holds whole and half hours only; --zones reads it as UTC+5:45\n"
        "cities.csv:3: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n"},
       {"A name longer than thirty-one bytes,1,LONGLABELS\n",
        "cities.csv:1: warning: name is longer than 31 bytes; kept \"A name longer than thirty-one b\" and dropped "
@@ -218,9 +218,11 @@ TEST(ReadCsvList, CountsTheFindingsNotShown) {
                                                               "5 more rows have an empty first cell and are skipped"}));
 }
 
-TEST(ReadCsvList, OnlyTheHeaderIsANote) {
+TEST(ReadCsvList, OnlyTheHeaderAndAChangeAheadAreNotes) {
   for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
-    EXPECT_EQ(isNote(static_cast<ListFinding::Kind>(kind)), kind == static_cast<std::size_t>(ListFinding::Kind::kCsvHeader))
+    EXPECT_EQ(isNote(static_cast<ListFinding::Kind>(kind)),
+              kind == static_cast<std::size_t>(ListFinding::Kind::kCsvHeader) ||
+                  kind == static_cast<std::size_t>(ListFinding::Kind::kZoneChange))
         << kind;
   }
 }

@@ -41,16 +41,20 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
   } cases[] = {
       // Hours that are no plain number, and how they were probably meant.
       {"Mumbai\t+5:30\tIST\n",
-       {"1: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)"}},
+       {"1: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with --zones, which reads it so)"}},
+      {"Mumbai\t+05:30\tIST\n",
+       {"1: hours \"+05:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with --zones, which reads it so)"}},
+      {"A\tUTC-03:00\n",
+       {"1: hours \"UTC-03:00\" is not a number of hours; stored as 2560 minutes (write -3 for UTC-3, or convert with --zones, which reads it so)"}},
       {"St. John's\t-3:30\n",
-       {"1: hours \"-3:30\" is not a number of hours; stored as 20344 minutes (write -3.5 for UTC-3:30)"}},
-      {"Lima\t-5:00\n", {"1: hours \"-5:00\" is not a number of hours; stored as -32320 minutes (write -5 for UTC-5)"}},
+       {"1: hours \"-3:30\" is not a number of hours; stored as 20344 minutes (write -3.5 for UTC-3:30, or convert with --zones, which reads it so)"}},
+      {"Lima\t-5:00\n", {"1: hours \"-5:00\" is not a number of hours; stored as -32320 minutes (write -5 for UTC-5, or convert with --zones, which reads it so)"}},
       {"A\t5 \tX\n", {"1: hours \"5 \" is not a number of hours; stored as 2040 minutes (write 5 for UTC+5)"}},
       {"A\t 5\n", {"1: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for UTC+5)"}},
-      {"Cairo\tUTC+2\n", {"1: hours \"UTC+2\" is not a number of hours; stored as 26192 minutes (write 2 for UTC+2)"}},
+      {"Cairo\tUTC+2\n", {"1: hours \"UTC+2\" is not a number of hours; stored as 26192 minutes (write 2 for UTC+2, or convert with --zones, which reads it so)"}},
       {"A\tgmt -3:30\n",
        {"1: hours \"gmt -3:30\" is not a number of hours; stored as 20296 minutes (write -3.5 for UTC-3:30)"}},
-      {"London\tGMT\n", {"1: hours \"GMT\" is not a number of hours; stored as 26488 minutes (write 0 for UTC)"}},
+      {"London\tGMT\n", {"1: hours \"GMT\" is not a number of hours; stored as 26488 minutes (write 0 for UTC; --zones reads it as the zone Etc/GMT)"}},
       {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
       {"A\t\xE2\x88\x92"
        "5\n",
@@ -64,7 +68,15 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
       {"A\tfive\n", {"1: hours \"five\" is not a number of hours; stored as 22700 minutes"}},
       {"Kathmandu\t5:45\n",
        {"1: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds whole and half hours "
-        "only)"}},
+        "only; --zones reads it as UTC+5:45)"}},
+      {"Zurich\tEurope/Zurich\n",
+       {"1: hours \"Europe/Zurich\" is not a number of hours; stored as 13848 minutes (--zones reads it as the zone "
+        "Europe/Zurich)"}},
+      {"Kathmandu\tAsia/Kathmandu\n",
+       {"1: hours \"Asia/Kathmandu\" is not a number of hours; stored as -12724 minutes (--zones reads it as the zone "
+        "Asia/Kathmandu)"}},
+      {"Lima\tGMT-5\n",
+       {"1: hours \"GMT-5\" is not a number of hours; stored as 25860 minutes (write -5 for UTC-5, or convert with --zones, which reads it so)"}},
       {"Kathmandu\t5,75\n",
        {"1: hours \"5,75\" is not a number of hours; stored as 18356 minutes (the list holds whole and half hours "
         "only)"}},
@@ -74,14 +86,16 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
       // Plain numbers that no list line means.
       {"Kathmandu\t5.75\tNPT\n",
        {"1: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
-        "and half hours only"}},
+        "and half hours only; --zones reads it as UTC+5:45"}},
+      {"Kathmandu\t.75\tNPT\n",
+       {"1: hours \".75\" have a fraction other than .0 or .5; stored as 0 minutes (UTC), as the list holds whole "
+        "and half hours only; --zones reads it as UTC+0:45"}},
       {"A\t-3.25\n",
        {"1: hours \"-3.25\" have a fraction other than .0 or .5; stored as -180 minutes (UTC-3), as the list holds "
-        "whole "
-        "and half hours only"}},
+        "whole and half hours only; --zones reads it as UTC-3:15"}},
       {"A\t5.05\n",
        {"1: hours \"5.05\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
-        "and half hours only"}},
+        "and half hours only; --zones reads it as UTC+5:03"}},
       {"A\t15\n", {"1: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
       {"A\t-12.5\n", {"1: hours \"-12.5\" lie outside every time zone (-12 to +14 hours); stored as -750 minutes"}},
       {"A\t1000\n",
@@ -95,7 +109,7 @@ TEST(ListFindings, EachLineAndTheWarningsItGives) {
         "minutes wrap around at 16 bits)"}},
       {"A\t15.75\n",
        {"1: hours \"15.75\" have a fraction other than .0 or .5; stored as 900 minutes (UTC+15), as the list holds "
-        "whole and half hours only",
+        "whole and half hours only; --zones reads it as UTC+15:45",
         "1: hours \"15.75\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
       // Fields cut to their slots.
       {kName32 + "\t-6\tCHIAPASXYZ\n",
@@ -223,7 +237,7 @@ TEST(ListFindings, WhatSpreadsheetsLeaveInAList) {
       // are a word; hours with a way to write them keep their hint.
       {"London\t0\tGMT\nCity\tOffset\tLabel\n",
        {"2: hours \"Offset\" is not a number of hours; stored as -23624 minutes"}},
-      {"City\tUTC\tLabel\n", {"1: hours \"UTC\" is not a number of hours; stored as -17404 minutes (write 0 for UTC)"}},
+      {"City\tUTC\tLabel\n", {"1: hours \"UTC\" is not a number of hours; stored as -17404 minutes (write 0 for UTC; --zones reads it as the zone Etc/UTC)"}},
       {"City\tOffset 1\tLabel\n", {"1: hours \"Offset 1\" is not a number of hours; stored as -12644 minutes"}},
   };
   for (const auto& c : cases) {
@@ -256,14 +270,14 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
   for (int i = 0; i < 50; ++i) list += "\r\n";
   list += "A\t+1:00\n\t\t\n";
   EXPECT_EQ(warningsAbout(list),
-            Warnings{"151: hours \"+1:00\" is not a number of hours; stored as -11072 minutes (write 1 for UTC+1)"});
+            Warnings{"151: hours \"+1:00\" is not a number of hours; stored as -11072 minutes (write 1 for UTC+1, or convert with --zones, which reads it so)"});
 
   // Every piece of a long line has its line's number; the next line has the next.
   const std::string longLine = "First\t1\tF" + std::string(1023 - 9, '\t') + "Second\t2:00\n";
   EXPECT_EQ(
       warningsAbout("Oslo\t1\n" + longLine + "Third\t15\n"),
       (Warnings{"2: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of its own",
-                "2: hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)",
+                "2: hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2, or convert with --zones, which reads it so)",
                 "3: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}));
   const std::string longer = std::string(3000, 'x') + "\n";
   EXPECT_EQ(warningsAbout(longer).size(), 4u) << "one warning for the line, one cut name per piece";
@@ -278,7 +292,7 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
       const std::string blank(padding, '\n');
       EXPECT_EQ(warningsAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n" + after),
                 Warnings{std::to_string(padding + 4) +
-                         ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2)"});
+                         ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2, or convert with --zones, which reads it so)"});
       EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(2 * BlockReader::kLongBlockSize + 8000, '\n') +
                               "Rome\t2\n"),
                 Warnings{})

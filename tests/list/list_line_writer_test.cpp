@@ -45,10 +45,14 @@ TEST(AppendListLine, WritesNameHoursAndLabel) {
 
 TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
   const LineCase cases[] = {
-      {345, "NPT", "Kathmandu", "Kathmandu\t6\tNPT\n", 1},   // to the nearest half hour
-      {-345, "X", "West", "West\t-6\tX\n", 1},
-      {20, "X", "Near", "Near\t0.5\tX\n", 1},
-      {-32768, "X", "Min", "Min\t-546\tX\n", 1},
+      // Minutes that are no whole or half hour as hours and minutes, which
+      // the zone reading reads back; the listing's warning says so.
+      {345, "NPT", "Kathmandu", "Kathmandu\t+5:45\tNPT\n", 0},
+      {-345, "X", "West", "West\t-5:45\tX\n", 0},
+      {20, "X", "Near", "Near\t+0:20\tX\n", 0},
+      {-20, "X", "Near west", "Near west\t-0:20\tX\n", 0},
+      {-32768, "X", "Min", "Min\t-546:08\tX\n", 0},
+      {32767, "X", "Max", "Max\t+546:07\tX\n", 0},
       {0, "X", "", "?\t0\tX\n", 1},
       {0, "a\tb", "c\nd", "c d\t0\ta b\n", 2},
       {0, "\x1a", "\x1a" "x", "?x\t0\t?\n", 2},
@@ -65,8 +69,19 @@ TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
     EXPECT_EQ(lost.size(), c.lost) << c.name;
   }
   std::string list;
-  EXPECT_EQ(appendListLine(list, 345, "NPT", "Kathmandu"),
-            std::vector<std::string>{"its offset of 345 minutes is not a whole or half hour"});
+  EXPECT_EQ(appendListLine(list, 0, "NPT", ""), std::vector<std::string>{"its name is empty"});
+}
+
+TEST(HoursAsListed, WritesHoursAsTheLineDoes) {
+  const struct {
+    int minutes;
+    const char* hours;
+  } cases[] = {
+      {0, "0"},         {330, "5.5"},     {-210, "-3.5"},     {-30, "-0.5"},     {345, "+5:45"},
+      {-345, "-5:45"},  {765, "+12:45"},  {525, "+8:45"},     {5, "+0:05"},      {-32768, "-546:08"},
+      {32760, "546"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hoursAsListed(static_cast<std::int16_t>(c.minutes)), c.hours) << c.minutes;
 }
 
 TEST(AppendListLine, FindsABytePastTheTextAnywhereInAField) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -160,6 +161,32 @@ TEST(ListingRoundTrip, GivesTheSameTextInEachCharacterSet) {
       ASSERT_EQ(convert(listed, charset, &again), database) << "round " << round;
       EXPECT_TRUE(nothingReplaced(again, false)) << "round " << round;
     }
+  }
+}
+
+// Any minutes a record can hold, listed and read back with --zones, as the
+// listing's warning promises: quarter hours (5:45, 12:45, 8:45), odd minutes
+// and the 16-bit extremes.
+TEST(ListingRoundTrip, GivesTheSameMinutesBackWithZones) {
+  std::mt19937 random(20261225);
+  std::vector<int> minutes = {345, 765, 525, -345, -15, 15, 1, -1, 32767, -32768, 13848, -12724, 0, 330, -210};
+  for (int i = 0; i < 2000; ++i) minutes.push_back(static_cast<int>(random() % 65536) - 32768);
+  for (std::size_t from = 0; from < minutes.size(); from += CityTable::kCapacity) {
+    CityTable table;
+    for (std::size_t i = from; i < std::min(minutes.size(), from + CityTable::kCapacity); ++i) {
+      CityRecord& city = table.slots[table.count++];
+      city.offsetMinutes = static_cast<std::int16_t>(minutes[i]);
+      const std::string name = "City " + std::to_string(i);
+      std::copy(name.begin(), name.end(), city.cityName.begin());
+    }
+    const Bytes database = buildDatabase(table, "Cities");
+    std::size_t lost = 0;
+    const std::string listed = listing(database, lost);
+    EXPECT_EQ(lost, 0u);
+    ListFindings ignored;
+    const CityTable again =
+        testing::readList(listed, ignored, ReadingOptions{.zones = true, .instant = 1'798'200'000});
+    ASSERT_EQ(buildDatabase(again, "Cities"), database) << listed;
   }
 }
 

@@ -49,10 +49,15 @@ TEST_F(ListingTest, WarnsAboutWhatAListCannotHold) {
 
   const RunResult result = run("--list k.pdb");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "Kathmandu\t6\tNPT\nOslo\t1\tOSL\n");
+  EXPECT_EQ(result.out, "Kathmandu\t+5:45\tNPT\nOslo\t1\tOSL\n");
   EXPECT_EQ(result.err,
             "Warning: k.pdb: record 1 (Kathmandu): its offset of 345 minutes is not a whole or half hour; "
-            "it is listed as closely as a list line allows.\n");
+            "it is listed as +5:45, which converts back to the same minutes with --zones.\n");
+
+  // The listing converts back to the same database with --zones.
+  writeFile(dir_ / "again.txt", result.out);
+  expectRun("--zones --date 2026-06-01 again", 0, "", "");
+  EXPECT_EQ(readBytes(dir_ / "again.pdb"), database);
 }
 
 TEST_F(ListingTest, RefusesWhatIsNoCityDatabase) {

@@ -27,9 +27,9 @@ const std::string kOddList =
     "After\t2\n";  // 13
 
 const std::string kOddWarnings =
-    "odd.txt:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)\n"
+    "odd.txt:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with --zones, which reads it so)\n"
     "odd.txt:2: warning: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the "
-    "list holds whole and half hours only\n"
+    "list holds whole and half hours only; --zones reads it as UTC+5:45\n"
     "odd.txt:3: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n"
     "odd.txt:4: warning: name is longer than 31 bytes; kept \"San Cristobal de las Casas, Chi\" and dropped \"apas\"\n"
     "odd.txt:5: warning: label is longer than 9 bytes; kept \"OSLO-GARD\" and dropped \"ERMOEN\"\n"

@@ -207,6 +207,41 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     }
   });
 
+  test('reads zone names at the date given, with the note beside the table, as --zones does', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'zelvorn-zones-'));
+    const list = join(dir, 'zones.txt');
+    writeFileSync(list, 'Zurich\tEurope/Zurich\nNew York\tamerica/new_york\tNYC\nKathmandu\t+5:45\nDelhi\tIST\n');
+    const native = nativeConversion(readFileSync(list), { name: 'zones.txt', options: ['--zones', '--date', '2026-12-25'] });
+    const [warnings, note] = [native.stderr.split('\n').filter((line) => line.includes(': warning: ')),
+      native.stderr.split('\n').find((line) => line.includes(': note: '))];
+    assert.match(note, /^zones.txt: note: offsets are those of 2026-12-25; New York \(America\/New_York\) changes/);
+    await inNewTab(browser, server.url, async (page, download) => {
+      // Today is the date the page starts with.
+      const shownDate = await page.$eval('#date', (input) => input.value);
+      assert.match(shownDate, /^\d{4}-\d{2}-\d{2}$/);
+      await page.click('#zones');
+      await page.$eval('#date', (input) => { input.value = '2026-12-25'; });
+      const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
+      assert.equal(shown.state, 'converted', shown.summary);
+      assert.deepEqual(shown.messages, [{ severity: 'note', text: note }]);
+      assert.equal(shownWarnings(shown, 'zones.txt'), warnings.map((line) => `${line}\n`).join(''));
+      const label = shown.headings.indexOf('Label');
+      assert.deepEqual(shown.rows.map((row) => row[label]), ['CET', 'NYC', '', '']);
+      const file = await download(() => page.click('#download-database'));
+      assert.ok(file.bytes.equals(native.database), 'the page\'s database differs from the program\'s');
+
+      // Another day reads the list again, and without zones it is read as ever.
+      const summer = await afterRun(page, () => page.$eval('#date', (input) => {
+        input.value = '2026-07-01';
+        input.dispatchEvent(new Event('change'));
+      }));
+      assert.deepEqual(summer.rows.map((row) => row[label]), ['CEST', 'NYC', '', '']);
+      const plain = await afterRun(page, () => page.click('#zones'));
+      assert.deepEqual(plain.messages, []);
+      assert.equal(shownWarnings(plain, 'zones.txt'), nativeConversion(readFileSync(list), { name: 'zones.txt' }).stderr);
+    });
+  });
+
   test('shows the cities of the example as the database stores them', async () => {
     const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(example));
     assert.deepEqual(shown.headings, ['Line', 'Name', 'Hours as written', 'Minutes stored', 'UTC offset', 'Label']);
@@ -272,9 +307,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       ['6', 'Oslo', '1', '60', 'NO'],
     ]);
     assert.deepEqual(shown.rowWarnings[0],
-      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30)']);
+      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with ' +
+        '--zones, which reads it so)']);
     assert.deepEqual(shown.rowWarnings[1], ['hours "5.75" have a fraction other than .0 or .5; stored as 300 minutes ' +
-      '(UTC+5), as the list holds whole and half hours only']);
+      '(UTC+5), as the list holds whole and half hours only; --zones reads it as UTC+5:45']);
     assert.match(shown.rowWarnings[2][0], /^hours "GMT" is not a number of hours; .*two tabs in a row count as one/);
     assert.ok(shown.rowWarnings[3].some((warning) => warning.startsWith('the line is longer than 1023 characters')));
     assert.deepEqual(shown.rowWarnings[5], []);
@@ -396,7 +432,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       const id = await page.evaluate(() => document.activeElement?.id);
       if (id) reached.add(id);
     }
-    for (const id of ['list-file', 'list-text', 'base-name', 'charset', 'database-file']) {
+    for (const id of ['list-file', 'list-text', 'base-name', 'charset', 'zones', 'date', 'database-file']) {
       assert.ok(reached.has(id), `Tab never reaches #${id}`);
     }
     const unlabelled = await page.evaluate(() =>

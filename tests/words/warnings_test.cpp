@@ -39,6 +39,11 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
   const std::string csv =
       "1: the line has no tab but reads like comma-separated values, so all of \"London,0,GMT\" is the name and the "
       "offset is 0 minutes; ";
+  const std::string fraction =
+      "1: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds "
+      "whole and half hours only; ";
+  const std::string colon =
+      "1: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or ";
   const struct {
     std::string list;
     std::vector<std::string> program;
@@ -49,6 +54,12 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
       {"London,0,GMT\n",
        {csv + "read the list with --csv, or name the file .csv"},
        {csv + "name the file .csv and choose it again"}},
+      {"Kathmandu\t5.75\tNPT\n",
+       {fraction + "--zones reads it as UTC+5:45"},
+       {fraction + "with Read zone names it is read as UTC+5:45"}},
+      {"Mumbai\t+5:30\tIST\n",
+       {colon + "convert with --zones, which reads it so)"},
+       {colon + "choose Read zone names, which reads it so)"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(warningsIn(c.list, Voice::kProgram), c.program) << c.list;
@@ -57,14 +68,14 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
 }
 
 // A warning that names no option reads the same in both: the page shows
-// the program's own words.
+// the program's own words. One that names an option names none on the page.
 TEST(Warnings, EveryOtherWarningReadsTheSameOnThePage) {
   ListFindings findings;
   readList(testing::kOddList, findings);
   ASSERT_FALSE(findings.empty());
   for (const ListFinding& finding : findings) {
     const std::string program = warningText(finding, Voice::kProgram);
-    if (finding.kind == ListFinding::Kind::kUtf8Text) {
+    if (program.find("--") != std::string::npos) {
       EXPECT_NE(warningText(finding, Voice::kPage), program);
       EXPECT_EQ(warningText(finding, Voice::kPage).find("--"), std::string::npos) << program;
     } else {

@@ -1,0 +1,257 @@
+#include "list/zone_field.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "list/offset_parser.h"
+
+namespace zelvorn {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+// Far outside every zone, and far inside what an int32 holds.
+constexpr std::int32_t kCappedMinutes = 60'000'000;
+
+// The minutes of `whole` hours and `minutes`, with a sign: wrapped at 16 bits
+// as parseOffset wraps them, and as meant, capped.
+ZoneFieldForm offsetOf(bool negative, std::string_view whole, std::int32_t minutes) {
+  std::uint16_t wrapped = 0;
+  std::int32_t intended = 0;
+  for (const char c : whole) {
+    wrapped = static_cast<std::uint16_t>(wrapped * 10 + (c - '0'));
+    intended = std::min(intended * 10 + (c - '0'), kCappedMinutes / 60);
+  }
+  wrapped = static_cast<std::uint16_t>(wrapped * 60 + minutes);
+  intended = std::min(intended * 60 + minutes, kCappedMinutes);
+  if (negative) {
+    wrapped = static_cast<std::uint16_t>(-wrapped);
+    intended = -intended;
+  }
+  return {.zone = std::nullopt, .minutes = static_cast<std::int16_t>(wrapped), .intendedMinutes = intended};
+}
+
+// The minutes of a fraction of an hour, to the nearest, halves up: ".75"
+// gives 45, ".1" gives 6, ".999" gives 60. Digits past the ninth change
+// nothing a minute can show.
+std::int32_t fractionMinutes(std::string_view digits) {
+  std::int64_t numerator = 0;
+  std::int64_t denominator = 1;
+  for (const char c : digits.substr(0, 9)) {
+    numerator = numerator * 10 + (c - '0');
+    denominator *= 10;
+  }
+  return static_cast<std::int32_t>((numerator * 120 + denominator) / (2 * denominator));
+}
+
+// The offsets: [UTC|GMT] [sign] hours [":" mm | "." digits], or a sign and
+// four digits, hhmm.
+std::optional<ZoneFieldForm> readOffset(std::string_view text) {
+  if (startsWithNoCase(text, "UTC") || startsWithNoCase(text, "GMT")) {
+    text.remove_prefix(3);
+    // "UTC" alone is the zone.
+    if (text.empty()) return std::nullopt;
+  }
+  bool negative = false;
+  bool signed_ = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    signed_ = true;
+    text.remove_prefix(1);
+  }
+  std::size_t digits = 0;
+  while (digits < text.size() && isDigit(text[digits])) ++digits;
+  const std::string_view whole = text.substr(0, digits);
+  const std::string_view rest = text.substr(digits);
+  if (rest.empty()) {
+    if (whole.empty()) return std::nullopt;
+    // "+0545": a sign and four digits are hours and minutes.
+    if (signed_ && digits == 4) {
+      const std::int32_t minutes = (text[2] - '0') * 10 + (text[3] - '0');
+      if (minutes > 59) return std::nullopt;
+      return offsetOf(negative, whole.substr(0, 2), minutes);
+    }
+    return offsetOf(negative, whole, 0);
+  }
+  if (rest[0] == ':') {
+    if (digits == 0 || digits > 3 || rest.size() != 3 || !isDigit(rest[1]) || !isDigit(rest[2])) return std::nullopt;
+    const std::int32_t minutes = (rest[1] - '0') * 10 + (rest[2] - '0');
+    if (minutes > 59) return std::nullopt;
+    return offsetOf(negative, whole, minutes);
+  }
+  if (rest[0] == '.') {
+    const std::string_view fraction = rest.substr(1);
+    if (!std::all_of(fraction.begin(), fraction.end(), isDigit) || (whole.empty() && fraction.empty())) {
+      return std::nullopt;
+    }
+    return offsetOf(negative, whole, fractionMinutes(fraction));
+  }
+  return std::nullopt;
+}
+
+// The bytes a zone's name is made of.
+bool isNameByte(char c) { return isLetter(c) || isDigit(c) || c == '/' || c == '_' || c == '-' || c == '+'; }
+
+// The longest name in the tz database has 32 bytes; no lookup for a field
+// that cannot be one.
+constexpr std::size_t kLongestZoneName = 40;
+
+std::optional<ZoneIndex> zoneNamed(std::string_view text) {
+  if (text.empty() || text.size() > kLongestZoneName || !isLetter(text[0])) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), isNameByte)) return std::nullopt;
+  // ISO 8601's "Z" for UTC, which the tz database has no zone of.
+  if (text == "Z" || text == "z") return findZone("UTC");
+  return findZone(text);
+}
+
+bool hasReversedSign(std::string_view name) {
+  constexpr std::string_view kEtcGmt = "Etc/GMT";
+  return name.size() > kEtcGmt.size() + 1 && name.starts_with(kEtcGmt) &&
+         (name[kEtcGmt.size()] == '+' || name[kEtcGmt.size()] == '-') &&
+         name.find_first_not_of('0', kEtcGmt.size() + 1) != std::string_view::npos;
+}
+
+std::int16_t minutesOf(std::int32_t offsetSeconds) {
+  // Offsets of whole minutes, as every zone has had since the 1970s; older
+  // ones of seconds are rounded to the nearest.
+  const std::int32_t rounded = offsetSeconds >= 0 ? (offsetSeconds + 30) / 60 : -((-offsetSeconds + 30) / 60);
+  return static_cast<std::int16_t>(rounded);
+}
+
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+unsigned daysInMonth(std::int64_t year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The number that `digits` bytes of `text` at `at` write, or nothing.
+std::optional<unsigned> numberAt(std::string_view text, std::size_t at, std::size_t digits) {
+  if (at + digits > text.size()) return std::nullopt;
+  unsigned number = 0;
+  for (std::size_t i = at; i < at + digits; ++i) {
+    if (!isDigit(text[i])) return std::nullopt;
+    number = number * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
+std::optional<ZoneFieldForm> readZoneFieldForm(std::string_view hours) {
+  if (hours.empty()) return std::nullopt;
+  if (std::optional<ZoneFieldForm> offset = readOffset(hours)) return offset;
+  if (const std::optional<ZoneIndex> zone = zoneNamed(hours)) return ZoneFieldForm{.zone = zone};
+  return std::nullopt;
+}
+
+UnreadZone unreadZoneOf(std::string_view hours) {
+  if (hours.empty() || !std::all_of(hours.begin(), hours.end(), isNameByte) ||
+      std::none_of(hours.begin(), hours.end(), isLetter)) {
+    return UnreadZone::kNeither;
+  }
+  if (hours.size() >= 2 && hours.size() <= 5 &&
+      std::all_of(hours.begin(), hours.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return UnreadZone::kAbbreviation;
+  }
+  if (hours.find('/') != std::string_view::npos || !nearestZoneNames(hours, 1).empty()) {
+    return UnreadZone::kUnknownName;
+  }
+  return UnreadZone::kNeither;
+}
+
+ZoneFieldReader::ZoneFieldReader(std::int64_t instant)
+    : instant_(instant), seen_((std::size_t{std::numeric_limits<ZoneIndex>::max()} + 1) / 64) {}
+
+const ZoneField& ZoneFieldReader::read(std::string_view hours, std::string_view name, std::string_view label,
+                                      CityRecord& city) {
+  field_ = ZoneField{};
+  const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+  if (!form) {
+    city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    field_.minutes = city.offsetMinutes;
+    return field_;
+  }
+  field_.read = true;
+  if (!form->zone) {
+    field_.minutes = form->minutes;
+    field_.intendedMinutes = form->intendedMinutes;
+    city.offsetMinutes = form->minutes;
+    return field_;
+  }
+  const ZoneIndex zone = *form->zone;
+  const ZoneState state = zoneStateAt(zone, instant_);
+  field_.zone = zone;
+  field_.minutes = minutesOf(state.offsetSeconds);
+  field_.intendedMinutes = field_.minutes;
+  field_.abbreviation = state.abbreviation;
+  field_.reversedSign = hasReversedSign(zoneName(zone));
+  city.offsetMinutes = field_.minutes;
+  if (label.empty()) {
+    const std::size_t kept = std::min(state.abbreviation.size(), city.label.size() - 1);
+    std::memcpy(city.label.data(), state.abbreviation.data(), kept);
+  }
+  std::uint64_t& seen = seen_[zone / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (zone % 64);
+  if ((seen & bit) == 0) {
+    seen |= bit;
+    lookForChange(zone, name);
+  }
+  return field_;
+}
+
+void ZoneFieldReader::lookForChange(ZoneIndex zone, std::string_view name) {
+  const std::int64_t until = firstChange_ ? firstChange_->change.instant - 1 : instant_ + kChangeLookAhead;
+  const std::optional<ZoneChange> change = nextZoneChange(zone, instant_, until);
+  if (!change) return;
+  firstChange_ = ZoneChangeAhead{.city = std::string(name), .zone = zone, .change = *change};
+}
+
+std::optional<std::int64_t> instantNamed(std::string_view when) {
+  if (when.size() != 10 && when.size() != 17) return std::nullopt;
+  const std::optional<unsigned> year = numberAt(when, 0, 4);
+  const std::optional<unsigned> month = numberAt(when, 5, 2);
+  const std::optional<unsigned> day = numberAt(when, 8, 2);
+  if (!year || !month || !day || when[4] != '-' || when[7] != '-') return std::nullopt;
+  if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
+  const std::int64_t midnight = daysFromCivil(*year, *month, *day) * 86400;
+  if (when.size() == 10) return midnight + 12 * 3600;
+  const std::optional<unsigned> hour = numberAt(when, 11, 2);
+  const std::optional<unsigned> minute = numberAt(when, 14, 2);
+  if (when[10] != 'T' || when[13] != ':' || when[16] != 'Z' || !hour || !minute || *hour > 23 || *minute > 59) {
+    return std::nullopt;
+  }
+  return midnight + *hour * 3600 + *minute * 60;
+}
+
+CivilDate civilDateOf(std::int64_t instant) {
+  const std::int64_t days = (instant >= 0 ? instant : instant - 86399) / 86400 + 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shifted = (5 * dayOfYear + 2) / 153;
+  const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
+  return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), month, day};
+}
+
+}  // namespace zelvorn

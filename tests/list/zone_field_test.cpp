@@ -1,0 +1,343 @@
+// The hours field as --zones reads it: every form with its minutes, the
+// labels a zone gives, the findings and the note on a change ahead, and the
+// instants --date names.
+
+#include "list/zone_field.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "list/city_list_reader.h"
+#include "list/offset_parser.h"
+#include "support/lists.h"
+#include "words/warnings.h"
+
+namespace zelvorn {
+namespace {
+
+using testing::readList;
+using Kind = ListFinding::Kind;
+
+// 2026-12-25 12:00 UTC and 2026-07-01 12:00 UTC.
+constexpr std::int64_t kChristmas = 1'798'200'000;
+constexpr std::int64_t kMidsummer = 1'782'907'200;
+
+ReadingOptions zonesAt(std::int64_t instant, bool csv = false) {
+  return ReadingOptions{.csv = csv, .zones = true, .instant = instant};
+}
+
+std::string labelOf(const CityRecord& city) { return std::string(city.label.data()); }
+
+TEST(InstantNamed, TakesDaysAndMinutesInUtc) {
+  ASSERT_EQ(instantNamed("2026-12-25"), kChristmas);
+  ASSERT_EQ(instantNamed("2026-07-01"), kMidsummer);
+  const struct {
+    const char* when;
+    std::optional<std::int64_t> instant;
+  } cases[] = {
+      {"1970-01-01", 43200},
+      {"1970-01-01T00:00Z", 0},
+      {"2026-12-25T08:30Z", kChristmas - 12 * 3600 + 8 * 3600 + 30 * 60},
+      {"2026-12-25T23:59Z", kChristmas + 11 * 3600 + 59 * 60},
+      {"2024-02-29", 1'709'208'000},
+      {"2000-02-29", 951'825'600},
+      {"1969-12-31", -43200},
+      // Days and times the calendar lacks, and text that is no date.
+      {"2026-13-01", std::nullopt},
+      {"2026-00-10", std::nullopt},
+      {"2026-02-30", std::nullopt},
+      {"2026-02-29", std::nullopt},
+      {"1900-02-29", std::nullopt},
+      {"2026-04-31", std::nullopt},
+      {"2026-01-00", std::nullopt},
+      {"2026-12-25T24:00Z", std::nullopt},
+      {"2026-12-25T12:60Z", std::nullopt},
+      {"2026-12-25T12:00", std::nullopt},
+      {"2026-12-25 12:00Z", std::nullopt},
+      {"2026-1-5", std::nullopt},
+      {"26-12-25", std::nullopt},
+      {"2026/12/25", std::nullopt},
+      {"tomorrow", std::nullopt},
+      {"", std::nullopt},
+      {"2026-12-25x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(instantNamed(c.when), c.instant) << c.when;
+}
+
+TEST(CivilDateOf, GivesTheDayOfAnInstant) {
+  const struct {
+    std::int64_t instant;
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+  } cases[] = {
+      {0, 1970, 1, 1},          {-1, 1969, 12, 31},         {kChristmas, 2026, 12, 25},
+      {1'709'208'000, 2024, 2, 29}, {951'825'600, 2000, 2, 29}, {kMidsummer + 12 * 3600 - 1, 2026, 7, 1},
+      {kMidsummer + 12 * 3600, 2026, 7, 2},
+  };
+  for (const auto& c : cases) {
+    const CivilDate date = civilDateOf(c.instant);
+    EXPECT_EQ(date.year, c.year) << c.instant;
+    EXPECT_EQ(date.month, c.month) << c.instant;
+    EXPECT_EQ(date.day, c.day) << c.instant;
+  }
+}
+
+// Every form of the hours field that the zone reading takes, with the
+// minutes it stores at Christmas 2026 and the label of a city without one.
+TEST(ZoneReading, ReadsEveryFormOfTheField) {
+  const struct {
+    const char* hours;
+    int minutes;
+    const char* label;
+  } cases[] = {
+      // Zones and links, in any case.
+      {"Europe/Zurich", 60, "CET"},
+      {"europe/zurich", 60, "CET"},
+      {"EUROPE/ZURICH", 60, "CET"},
+      {"America/New_York", -300, "EST"},
+      {"america/new_york", -300, "EST"},
+      {"US/Eastern", -300, "EST"},
+      {"Asia/Kathmandu", 345, "+0545"},
+      {"Asia/Calcutta", 330, "IST"},
+      {"Etc/GMT+5", -300, "-05"},
+      {"UTC", 0, "UTC"},
+      {"utc", 0, "UTC"},
+      {"GMT", 0, "GMT"},
+      {"Z", 0, "UTC"},
+      // Hours and minutes, with or without a sign or a prefix.
+      {"+5:45", 345, ""},
+      {"5:45", 345, ""},
+      {"8:45", 525, ""},
+      {"+12:45", 765, ""},
+      {"-03:30", -210, ""},
+      {"-0:15", -15, ""},
+      {"+0545", 345, ""},
+      {"-0930", -570, ""},
+      {"+1000", 600, ""},
+      {"UTC+5:45", 345, ""},
+      {"utc+5:45", 345, ""},
+      {"UTC-03:30", -210, ""},
+      {"GMT-3", -180, ""},
+      {"GMT+0", 0, ""},
+      {"UTC+5.5", 330, ""},
+      {"+546:08", 32768 - 65536, ""},
+      {"-546:08", -32768, ""},
+      // Plain hours, their fraction counted to the nearest minute.
+      {"5", 300, ""},
+      {"-3.5", -210, ""},
+      {"5.75", 345, ""},
+      {"12.75", 765, ""},
+      {"8.75", 525, ""},
+      {".75", 45, ""},
+      {"-.25", -15, ""},
+      {"5.1", 306, ""},
+      {"5.333", 320, ""},
+      {"5.999", 360, ""},
+      {"5.", 300, ""},
+      {"+0", 0, ""},
+      // Numbers wrap at 16 bits as the plain reading's do.
+      {"1000", -5536, ""},
+      {"99999", -29372, ""},
+  };
+  for (const auto& c : cases) {
+    ListFindings findings;
+    const CityTable table = readList(std::string("City\t") + c.hours + "\n", findings, zonesAt(kChristmas));
+    ASSERT_EQ(table.count, 1) << c.hours;
+    EXPECT_EQ(table.slots[0].offsetMinutes, c.minutes) << c.hours;
+    EXPECT_EQ(labelOf(table.slots[0]), c.label) << c.hours;
+  }
+}
+
+// Fields the zone reading cannot read keep the plain reading's minutes.
+TEST(ZoneReading, KeepsThePlainReadingOfWhatItCannotRead) {
+  for (const char* hours : {"Europe/Zurch", "IST", "CST", "Foo/Bar", "five", "+5:4", "+5:60", "5:45:00", "+545",
+                            "+05450", "0545x", "UTC +1", " 5", "5 ", "5,5", "+", "-", ".", "UTC+", "++5", "+5:45\r",
+                            "Offset", "Europe/Zurich ", "5..5", "5.5.5"}) {
+    const CityTable table = readList(std::string("City\t") + hours + "\tL\n", zonesAt(kChristmas));
+    ASSERT_EQ(table.count, 1) << hours;
+    EXPECT_EQ(table.slots[0].offsetMinutes, parseOffset(hours)) << hours;
+    EXPECT_EQ(labelOf(table.slots[0]), "L") << hours;
+  }
+}
+
+TEST(ZoneReading, GivesTheAbbreviationOnlyWhereTheListHasNoLabel) {
+  const struct {
+    std::string line;
+    std::int64_t instant;
+    const char* label;
+  } cases[] = {
+      {"Zurich\tEurope/Zurich\n", kChristmas, "CET"},
+      {"Zurich\tEurope/Zurich\n", kMidsummer, "CEST"},
+      {"New York\tAmerica/New_York\n", kMidsummer, "EDT"},
+      {"Zurich\tEurope/Zurich\tZH\n", kMidsummer, "ZH"},
+      {"Zurich\tEurope/Zurich\tX\n", kMidsummer, "X"},
+      {"Zurich\tEurope/Zurich\tLONGLABELS\n", kMidsummer, "LONGLABEL"},
+      {"Zurich\t+1\n", kMidsummer, ""},
+      {"Zurich\n", kMidsummer, ""},
+  };
+  for (const auto& c : cases) {
+    const CityTable table = readList(c.line, zonesAt(c.instant));
+    ASSERT_EQ(table.count, 1) << c.line;
+    EXPECT_EQ(labelOf(table.slots[0]), c.label) << c.line;
+  }
+  // A comma-separated list likewise.
+  const CityTable table = readList("Zurich,Europe/Zurich,\nOslo,Europe/Zurich,OSL\n", zonesAt(kMidsummer, true));
+  ASSERT_EQ(table.count, 2);
+  EXPECT_EQ(labelOf(table.slots[0]), "CEST");
+  EXPECT_EQ(labelOf(table.slots[1]), "OSL");
+  EXPECT_EQ(table.slots[0].offsetMinutes, 120);
+}
+
+TEST(ZoneReading, WithoutZonesTheListReadsAsEver) {
+  const std::string list = "Zurich\tEurope/Zurich\nK\t+5:45\nF\t5.75\tNPT\nU\tUTC\n";
+  ListFindings plain;
+  const CityTable expected = readList(list, plain);
+  const CityTable table = readList(list, ReadingOptions{.instant = kChristmas});
+  testing::expectSameTable(table, expected);
+  EXPECT_EQ(table.slots[0].offsetMinutes, 13848);
+  EXPECT_EQ(labelOf(table.slots[0]), "");
+}
+
+// The warnings about the lines of `list` read with zones, as "<line>:
+// <text>", after checking that looking for them changed nothing in the
+// table; the note on a change ahead is about no line, and left out.
+std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t instant) {
+  ListFindings findings;
+  const CityTable inspected = readList(list, findings, zonesAt(instant));
+  testing::expectSameTable(inspected, readList(list, zonesAt(instant)));
+  std::vector<std::string> warnings;
+  for (const ListFinding& finding : findings) {
+    if (finding.kind != Kind::kZoneChange) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
+  }
+  return warnings;
+}
+
+TEST(ZoneReading, WarnsAboutWhatItCannotReadAsMeant) {
+  const struct {
+    std::string list;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"Zurich\tEurope/Zurich\nKathmandu\t+5:45\nEucla\t8.75\nUTC\tZ\n", {}},
+      {"Quito\tEtc/GMT+5\n",
+       {"1: hours \"Etc/GMT+5\" name the zone Etc/GMT+5, which the tz database puts 5 hours behind UTC, against the "
+        "sign of its name; stored as -300 minutes (UTC-5; write 5 for UTC+5)"}},
+      {"Delhi\tIST\n",
+       {"1: hours \"IST\" are an abbreviation, which names no single zone; stored as -23448 minutes, as without "
+        "--zones (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)"}},
+      {"Far\t15:00\n", {"1: hours \"15:00\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
+      {"Far\t+999:00\n",
+       {"1: hours \"+999:00\" lie outside every time zone (-12 to +14 hours); stored as -5596 minutes (the minutes "
+        "wrap around at 16 bits)"}},
+      {"Nowhere\tFoo/Bar\n",
+       {"1: hours \"Foo/Bar\" name no zone of the tz database; stored as 29328 minutes, as without --zones (no "
+        "zone's name is near it)"}},
+      // What the zone reading leaves to the plain look.
+      {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
+      {"Delta\t\tCET\n",
+       {"1: hours \"CET\" is not a number of hours; stored as -2312 minutes (two tabs in a row count as one, so this "
+        "field after them was taken as the hours; write 0 between them for no offset)"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(warningsWithZones(c.list, kChristmas), c.warnings) << c.list;
+  }
+}
+
+TEST(ZoneReading, SuggestsTheNearestNamesOfAnUnknownZone) {
+  ListFindings findings;
+  const CityTable table = readList("Zurich\tEurope/Zurch\n", findings, zonesAt(kChristmas));
+  EXPECT_EQ(table.slots[0].offsetMinutes, parseOffset("Europe/Zurch"));
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].kind, Kind::kUnknownZone);
+  ASSERT_FALSE(findings[0].zones.empty());
+  EXPECT_EQ(findings[0].zones.front(), "Europe/Zurich");
+  EXPECT_TRUE(warningText(findings[0]).starts_with(
+      "hours \"Europe/Zurch\" name no zone of the tz database; stored as 10856 minutes, as without --zones (the "
+      "nearest zone name"))
+      << warningText(findings[0]);
+}
+
+// The note on the first change ahead within a year: its city as the list
+// names it, the zone's own name, the offsets and the zone's local date.
+TEST(ZoneReading, NotesTheFirstChangeAhead) {
+  const struct {
+    std::string list;
+    std::int64_t instant;
+    std::string note;
+  } cases[] = {
+      {"Zurich\tEurope/Zurich\nNew York\tAmerica/New_York\n", kChristmas,
+       "offsets are those of 2026-12-25; New York (America/New_York) changes from -5 to -4 hours on 2027-03-14: "
+       "convert again then"},
+      {"New York\tUS/Eastern\tNY\nZurich\teurope/zurich\n", kMidsummer,
+       "offsets are those of 2026-07-01; Zurich (Europe/Zurich) changes from 2 to 1 hours on 2026-10-25: convert "
+       "again then"},
+      // Of two cities whose zones change at once, the first in the list.
+      {"Basel\tEurope/Zurich\nZurich\tEurope/Busingen\n", kMidsummer,
+       "offsets are those of 2026-07-01; Basel (Europe/Zurich) changes from 2 to 1 hours on 2026-10-25: convert "
+       "again then"},
+      // On the day itself, a change later that day; and an instant of its own.
+      {"New York\tAmerica/New_York\n", *instantNamed("2027-03-14T06:59Z"),
+       "offsets are those of 2027-03-14; New York (America/New_York) changes from -5 to -4 hours on 2027-03-14: "
+       "convert again then"},
+      {"New York\tAmerica/New_York\n", *instantNamed("2027-03-14T07:00Z"),
+       "offsets are those of 2027-03-14; New York (America/New_York) changes from -4 to -5 hours on 2027-11-07: "
+       "convert again then"},
+      {"Zürich\tEurope/Zurich\n", kChristmas,
+       "offsets are those of 2026-12-25; Zürich (Europe/Zurich) changes from 1 to 2 hours on 2027-03-28: convert "
+       "again then"},
+  };
+  for (const auto& c : cases) {
+    ListFindings findings;
+    readList(c.list, findings, ReadingOptions{.charset = Charset::kPalmLatin, .zones = true, .instant = c.instant});
+    ASSERT_EQ(findings.size(), 1u) << c.list;
+    EXPECT_EQ(findings[0].kind, Kind::kZoneChange);
+    EXPECT_EQ(findings[0].line, 0u);
+    EXPECT_EQ(warningText(findings[0]), c.note);
+    EXPECT_FALSE(hasWarnings(findings));
+    EXPECT_EQ(warningLines("cities.txt", findings), "cities.txt: note: " + c.note + "\n");
+  }
+}
+
+TEST(ZoneReading, NotesNoChangeWhereNoZoneChangesWithinAYear) {
+  for (const std::string list : {"Kathmandu\tAsia/Kathmandu\nQuito\t-5\nUTC\tUTC\n", "Oslo\t1\n", "Kolkata\t+5:30\n",
+                                 "Zurich\tEurope/Zurch\n", ""}) {
+    ListFindings findings;
+    readList(list, findings, zonesAt(kChristmas));
+    for (const ListFinding& finding : findings) EXPECT_NE(finding.kind, Kind::kZoneChange) << list;
+  }
+}
+
+TEST(ZoneReading, ANoteFollowsTheWarnings) {
+  ListFindings findings;
+  readList("New York\tAmerica/New_York\nDelhi\tIST\n", findings, zonesAt(kChristmas));
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].kind, Kind::kZoneAbbreviation);
+  EXPECT_EQ(findings[1].kind, Kind::kZoneChange);
+  EXPECT_TRUE(hasWarnings(findings));
+}
+
+// A header row names no zone in its hours cell; a first row that does is a
+// city.
+TEST(ZoneReading, ACommaSeparatedHeaderHoldsNoZone) {
+  const struct {
+    std::string list;
+    int cities;
+  } cases[] = {
+      {"City,Offset,Label\nZurich,Europe/Zurich,\n", 1},
+      {"London,UTC,GMT\nZurich,Europe/Zurich,\n", 2},
+      {"Zurich,Europe/Zurich,\nOslo,1,OSL\n", 2},
+      {"Zurich,Europe/Zurch,\nOslo,1,OSL\n", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readList(c.list, zonesAt(kChristmas, true)).count, c.cities) << c.list;
+    // Without zones, each of them starts with a header.
+    EXPECT_EQ(readList(c.list, ReadingOptions{.csv = true}).count, 1) << c.list;
+  }
+}
+
+}  // namespace
+}  // namespace zelvorn
