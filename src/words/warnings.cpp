@@ -466,7 +466,7 @@ bool isNote(Kind kind) { return kind == Kind::kCsvHeader || kind == Kind::kZoneC
 
 bool hasWarnings(const ListFindings& findings) {
   return std::any_of(findings.begin(), findings.end(),
-                     [](const ListFinding& finding) { return finding.kind != Kind::kZoneChange; });
+                     [](const ListFinding& finding) { return !isNote(finding.kind); });
 }
 
 std::string listWarning(std::string_view listName, std::string_view text) {

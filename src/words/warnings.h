@@ -38,9 +38,9 @@ std::vector<std::string> moreWarnings(const ListFindings& findings);
 // note only says how.
 bool isNote(ListFinding::Kind kind);
 
-// Whether any finding is worded as a warning, or as the note on a header
-// row: all but the note on a change of offset ahead, which says nothing
-// about what the list holds, so that --check gives 0 for it alone.
+// Whether any finding is worded as a warning. Notes say only how the list
+// was read (a header row skipped) or when to convert again (a change of
+// offset ahead), so that --check gives 0 for them alone.
 bool hasWarnings(const ListFindings& findings);
 
 // The note `text` about the list as a whole: "<list>: note: <text>".

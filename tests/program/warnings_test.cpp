@@ -377,6 +377,11 @@ TEST_F(WarningsTest, ASpreadsheetsListConvertsToTheSameDatabaseWithANote) {
   EXPECT_EQ(readBytes(dir_ / "cities.pdb"), readBytes(dir_ / "tabs.pdb"));
   expectRun("-q cities.csv", 0, "", "");
   expectRun("--check cities.csv", 5, "", said);
+  // The note on the header alone is nothing to check.
+  writeFile(dir_ / "header.csv", "City,Offset,Label\nLondon,0,GMT\n");
+  expectRun("--check header.csv", 0, "",
+            "header.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is "
+            "skipped\n");
 }
 
 }  // namespace
