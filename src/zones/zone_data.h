@@ -1,0 +1,73 @@
+#ifndef ZELVORN_ZONES_ZONE_DATA_H
+#define ZELVORN_ZONES_ZONE_DATA_H
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zelvorn {
+
+// The time zones' table, written by generate_zones.py at build time from the
+// tz database's compiled files. Every entry is a plain number, so the table
+// means the same on every host; zone_table.cpp says how it is read.
+
+// What a zone's clocks show: the offset, the abbreviation's place in
+// ZoneData::abbreviationStart, and 1 in daylight-saving time.
+struct StoredState {
+  std::int32_t offsetSeconds;
+  std::uint16_t abbreviation;
+  std::uint8_t summerTime;
+};
+
+// The day and time of a year on which a rule's summer starts or ends.
+struct StoredRuleDay {
+  std::uint8_t kind;     // 0: Jn, 1: n, 2: Mm.w.d
+  std::uint16_t number;  // n, or the month m
+  std::uint8_t week;     // w (5: the last)
+  std::uint8_t weekday;  // d, 0 for Sunday
+  std::int32_t time;     // local time in seconds after the day's midnight
+};
+
+// A zone's standing rule: standard time, and, unless `summer` is kRuleState,
+// a summer between two days of each year.
+struct StoredRule {
+  std::uint16_t standard;
+  std::uint16_t summer;
+  StoredRuleDay start;
+  StoredRuleDay end;
+};
+
+// A history: its words of changes, its states' places in
+// ZoneData::historyStates, the local place of its state at the start of 1970,
+// and its rule.
+struct StoredHistory {
+  std::uint32_t firstWord;
+  std::uint16_t wordCount;
+  std::uint16_t firstState;
+  std::uint8_t stateCount;
+  std::uint8_t initial;
+  std::uint16_t rule;
+};
+
+// The state that stands for the zone's rule.
+inline constexpr std::uint16_t kRuleState = 0xFFFF;
+
+struct ZoneData {
+  std::string_view nameText;
+  std::span<const std::uint16_t> nameStart;
+  std::span<const std::uint16_t> nameZone;
+  std::span<const std::uint16_t> nameHistory;
+  std::string_view abbreviationText;
+  std::span<const std::uint16_t> abbreviationStart;
+  std::span<const StoredState> states;
+  std::span<const StoredRule> rules;
+  std::span<const StoredHistory> histories;
+  std::span<const std::uint16_t> historyStates;
+  std::span<const std::uint16_t> historyWords;
+};
+
+extern const ZoneData kZoneData;
+
+}  // namespace zelvorn
+
+#endif
