@@ -97,9 +97,14 @@ def main():
     # A name in other letters' case is the same zone.
     lines.append("europe/ZURICH 0\n")
     answer = subprocess.run([dump], input="".join(lines), capture_output=True, text=True, check=True)
-    answers = answer.stdout.split("\n")
+    version, _, rest = answer.stdout.partition("\n")
+    answers = rest.split("\n")
 
     failures = []
+    with open(os.path.join(folder, "tzdata.zi"), encoding="utf-8") as data:
+        first = data.readline().split()
+    if first[:2] != ["#", "version"] or version != first[2]:
+        failures.append(f"the table says tz {version}, tzdata.zi {' '.join(first)}")
     checked = 0
     for number, name in enumerate(names):
         zone, instants = asked[name]

@@ -1,10 +1,10 @@
 // Prints what the zones' table says, for tests/zones/check_zones.py to hold
-// against Python's zoneinfo. Each line read is a zone's name and instants;
-// for each, two lines are written: the state at every instant
-// ("offset abbreviation 0-or-1", one after the other), and the chain of the
-// zone's offset changes that nextZoneChange gives from 1970 to 2099
-// ("instant before after", one after the other), or "unknown" for a name
-// that is no zone.
+// against Python's zoneinfo. The first line is the tz database's version.
+// Each line read is a zone's name and instants, and for it two lines are
+// written: the state at every instant ("offset abbreviation 0-or-1", one
+// after the other), and the chain of the zone's offset changes that
+// nextZoneChange gives from 1970 to 2099 ("instant before after", one after
+// the other); "unknown" twice for a name that is no zone.
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -15,7 +15,7 @@
 int main() {
   constexpr std::int64_t kEnd = 4102444800;  // 2100-01-01 00:00 UTC
   std::string line;
-  std::string out;
+  std::string out = std::string(zelvorn::kTzVersion) + '\n';
   while (std::getline(std::cin, line)) {
     std::istringstream fields(line);
     std::string name;
