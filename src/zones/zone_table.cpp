@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -286,9 +287,8 @@ std::optional<ZoneChange> nextZoneChange(ZoneIndex zone, std::int64_t from, std:
     const std::int64_t yearStart = daysFromCivil(year, 1, 1) * kDay;
     const std::int64_t nextYearStart = daysFromCivil(year + 1, 1, 1) * kDay;
     const Summer summer = summerOf(rule, year);
-    std::array<std::int64_t, 3> instants = {yearStart, summer.start, summer.end};
-    std::sort(instants.begin(), instants.end());
-    for (const std::int64_t instant : instants) {
+    const auto [earlier, later] = std::minmax(summer.start, summer.end);
+    for (const std::int64_t instant : {yearStart, earlier, later}) {
       if (instant < yearStart || instant >= nextYearStart || instant <= ruleFrom || instant > until) continue;
       const ZoneState before = shown(ruleStateAt(rule, instant - 1));
       const ZoneState after = shown(ruleStateAt(rule, instant));
@@ -303,6 +303,7 @@ std::vector<std::string_view> nearestZoneNames(std::string_view name, std::size_
   // change: the whole name, or its part after the last '/', for a name
   // given without its region ("Zurich").
   const std::size_t bound = name.size() / 4;
+  // The nearest so far, in order: by distance, then by name.
   std::vector<std::pair<std::size_t, std::string_view>> near;
   std::vector<std::size_t> rows;
   const auto within = [&](std::string_view candidate) {
@@ -315,11 +316,15 @@ std::vector<std::string_view> nearestZoneNames(std::string_view name, std::size_
     const std::size_t slash = candidate.rfind('/');
     std::size_t nearest = within(candidate);
     if (slash != std::string_view::npos) nearest = std::min(nearest, within(candidate.substr(slash + 1)));
-    if (nearest <= bound) near.emplace_back(nearest, candidate);
+    if (nearest > bound) continue;
+    const std::pair<std::size_t, std::string_view> found{nearest, candidate};
+    const auto place = std::upper_bound(near.begin(), near.end(), found);
+    if (static_cast<std::size_t>(place - near.begin()) >= count) continue;
+    near.insert(place, found);
+    if (near.size() > count) near.pop_back();
   }
-  std::sort(near.begin(), near.end());
   std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < near.size() && i < count; ++i) names.push_back(near[i].second);
+  for (const auto& nearName : near) names.push_back(nearName.second);
   return names;
 }
 
