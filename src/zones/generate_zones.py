@@ -26,8 +26,8 @@ import sys
 # instants from 1970 to the end of 2099, and stores them as unsigned 32 bits.
 TABLE_START = 0
 TABLE_END = 4102444800  # 2100-01-01 00:00 UTC
-# A stored change whose state is the standing rule: from it on, the rule.
-RULE = 0xFFFF
+# The summer's state of a rule without one.
+NO_SUMMER = 0xFFFF
 
 
 def fail(message):
@@ -259,8 +259,10 @@ def year_of(instant):
 
 
 def keep(tzfile, where):
-    """Returns (initial, changes, rule): the state from 1970 on until the
-    first change, the changes [(instant, state or RULE)], and the rule."""
+    """Returns (initial, changes, rule_from, rule): the state from 1970 on
+    until the first change, the changes [(instant, state)] before
+    rule_from, the instant from which the rule alone gives the answers, and
+    the rule."""
     rule = Rule(tzfile.footer, where) if tzfile.footer else None
     times, indexes = tzfile.times, tzfile.indexes
 
@@ -333,11 +335,9 @@ def keep(tzfile, where):
     candidates = [TABLE_START] + [time for time, _ in changes]
     for number, instant in enumerate(candidates):
         if rule_agrees_from(instant):
-            if number == 0:
-                return RULE, [], rule
-            return initial, changes[:number - 1] + [(instant, RULE)], rule
+            return initial, changes[:max(0, number - 1)], instant, rule
     # Not even after the last change: the rule starts where zoneinfo takes it.
-    return initial, changes + [(TABLE_END, RULE)], rule
+    return initial, changes, TABLE_END, rule
 
 
 def fold(name):
@@ -386,6 +386,30 @@ def c_string(text):
     return '"' + text + '"'
 
 
+def name_hash(name):
+    """FNV-1a of the name's bytes, ASCII letters in lower case."""
+    value = 2166136261
+    for byte in fold(name).encode("ascii"):
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return value
+
+
+def name_slots(names):
+    """An open-addressed table of the names by their hash: place + 1 in the
+    first free slot from hash % size on, 0 in a free slot. The size is a
+    power of two at least half as large again as the names."""
+    size = 1
+    while size < len(names) * 3 // 2:
+        size *= 2
+    slots = [0] * size
+    for index, name in enumerate(names):
+        slot = name_hash(name) % size
+        while slots[slot]:
+            slot = (slot + 1) % size
+        slots[slot] = index + 1
+    return slots
+
+
 def main():
     if len(sys.argv) != 3:
         fail("usage: generate_zones.py ZONEINFO_FOLDER OUTPUT")
@@ -404,8 +428,6 @@ def main():
     abbreviation_index = {}
 
     def state_of(state):
-        if state == RULE:
-            return RULE
         if state not in state_index:
             if state[1] not in abbreviation_index:
                 abbreviation_index[state[1]] = len(abbreviations)
@@ -416,19 +438,19 @@ def main():
 
     rules = []
     rule_index = {}
-    histories = []        # (first word, word count, first state, state count, initial, rule)
+    histories = []        # (first word, rule from, word count, first state, rule, state count, initial)
     history_index = {}
     history_states = []
     history_words = []
     history_of_zone = {}
     for zone in sorted(set(targets.values())):
-        initial, changes, rule = keep(TzFile(os.path.join(folder, zone)), zone)
-        key = (initial, tuple(changes), rule.key())
+        initial, changes, rule_from, rule = keep(TzFile(os.path.join(folder, zone)), zone)
+        key = (initial, tuple(changes), rule_from, rule.key())
         if key not in history_index:
             if rule.key() not in rule_index:
                 rule_index[rule.key()] = len(rules)
                 if rule.dst is None:
-                    rules.append((state_of(rule.std), RULE, (0, 0, 0, 0, 0), (0, 0, 0, 0, 0)))
+                    rules.append((state_of(rule.std), NO_SUMMER, (0, 0, 0, 0, 0), (0, 0, 0, 0, 0)))
                 else:
                     rules.append((state_of(rule.std), state_of(rule.dst), rule.start.key(), rule.end.key()))
             locals_ = []
@@ -438,15 +460,15 @@ def main():
             local_of = {state: locals_.index(state_of(state)) for state in [initial] + [s for _, s in changes]}
             encoded = words(local_of[initial], changes, local_of)
             history_index[key] = len(histories)
-            histories.append((len(history_words), len(encoded), len(history_states), len(locals_),
-                              local_of[initial], rule_index[rule.key()]))
+            histories.append((len(history_words), rule_from, len(encoded), len(history_states),
+                              rule_index[rule.key()], len(locals_), local_of[initial]))
             history_states.extend(locals_)
             history_words.extend(encoded)
         history_of_zone[zone] = history_index[key]
 
-    if len(names) >= RULE or len(states) >= RULE or len(histories) >= RULE or len(history_states) >= RULE:
+    if max(len(names), len(states), len(histories), len(history_states)) >= NO_SUMMER:
         fail("more zones or states than 16-bit places hold")
-    if max(history[3] for history in histories) > 255:
+    if max(history[5] for history in histories) > 255:
         fail("a history with more than 255 states")
 
     name_text = "".join(names)
@@ -473,6 +495,7 @@ def main():
             "constinit const char kNameText[] =\n  "
             + "\n  ".join(c_string(name_text[i:i + 72]) for i in range(0, len(name_text), 72)) + ";\n"
             + table("std::uint16_t", "kNameStart", name_start)
+            + table("std::uint16_t", "kNameSlots", name_slots(names), 16)
             + table("std::uint16_t", "kNameZone", [place[targets[name]] for name in names])
             + table("std::uint16_t", "kNameHistory", [history_of_zone[targets[name]] for name in names])
             + "constinit const char kAbbreviationText[] =\n  "
@@ -484,13 +507,13 @@ def main():
                        for offset, abbreviation, summer in states])
             + structs("StoredRule", "kRules",
                       [(std, dst, rule_day(start), rule_day(end)) for std, dst, start, end in rules], 2)
-            + structs("StoredHistory", "kHistories", histories, 3)
+            + structs("StoredHistory", "kHistories", histories, 2)
             + table("std::uint16_t", "kHistoryStates", history_states)
             + table("std::uint16_t", "kHistoryWords", history_words, 14)
             + "\n}  // namespace\n\n"
             f"constinit const std::string_view kTzVersion = \"{version}\";\n\n"
             "constinit const ZoneData kZoneData = {\n"
-            f"  {{kNameText, {len(name_text)}}}, kNameStart, kNameZone, kNameHistory,\n"
+            f"  {{kNameText, {len(name_text)}}}, kNameStart, kNameSlots, kNameZone, kNameHistory,\n"
             f"  {{kAbbreviationText, {len(abbreviation_text)}}}, kAbbreviationStart,\n"
             "  kStates, kRules, kHistories, kHistoryStates, kHistoryWords};\n"
             "\n}  // namespace zelvorn\n")

@@ -28,7 +28,7 @@ struct StoredRuleDay {
   std::int32_t time;     // local time in seconds after the day's midnight
 };
 
-// A zone's standing rule: standard time, and, unless `summer` is kRuleState,
+// A zone's standing rule: standard time, and, unless `summer` is kNoSummer,
 // a summer between two days of each year.
 struct StoredRule {
   std::uint16_t standard;
@@ -37,24 +37,26 @@ struct StoredRule {
   StoredRuleDay end;
 };
 
-// A history: its words of changes, its states' places in
-// ZoneData::historyStates, the local place of its state at the start of 1970,
-// and its rule.
+// A history: its words of changes, the instant from which its rule alone
+// gives the answers, its states' places in ZoneData::historyStates, its rule,
+// and the local place of its state at the start of 1970.
 struct StoredHistory {
   std::uint32_t firstWord;
+  std::uint32_t ruleFrom;
   std::uint16_t wordCount;
   std::uint16_t firstState;
+  std::uint16_t rule;
   std::uint8_t stateCount;
   std::uint8_t initial;
-  std::uint16_t rule;
 };
 
-// The state that stands for the zone's rule.
-inline constexpr std::uint16_t kRuleState = 0xFFFF;
+// The summer's state of a rule without a summer.
+inline constexpr std::uint16_t kNoSummer = 0xFFFF;
 
 struct ZoneData {
   std::string_view nameText;
   std::span<const std::uint16_t> nameStart;
+  std::span<const std::uint16_t> nameSlots;
   std::span<const std::uint16_t> nameZone;
   std::span<const std::uint16_t> nameHistory;
   std::string_view abbreviationText;

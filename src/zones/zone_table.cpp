@@ -20,27 +20,29 @@ namespace zelvorn {
 //   nameStart[i] to nameStart[i + 1]. A zone's ZoneIndex is its place here.
 //   nameZone[i] is the place of the zone that name i stands for (its own for
 //   a zone), and nameHistory[i] the place of that zone's history.
+// - nameSlots, the names by a hash of their letters in lower case (32-bit
+//   FNV-1a): a power of two of slots, each 0 or 1 + the place of a name, a
+//   name in the first free slot from its hash modulo the size on.
 // - The states a zone's clocks can be in: the offset in seconds, the place of
 //   the abbreviation (abbreviationText from abbreviationStart[a] to
 //   abbreviationStart[a + 1]), and the daylight-saving flag.
 // - The standing rules of the zones' files: the state of standard time and,
-//   for a rule with a summer, the summer's state and the days and local times
-//   on which it starts and ends. The summer of a year runs from its start in
-//   standard time to its end in summer time, both taken in that UTC year;
-//   where the end comes before the start, the summer spans the new year.
+//   unless the summer's state is kNoSummer, the summer's state and the days
+//   and local times on which it starts and ends. The summer of a year runs
+//   from its start in standard time to its end in summer time, both taken in
+//   that UTC year; where the end comes before the start, the summer spans
+//   the new year.
 // - A history per group of zones that agree from 1970 on: its states (places
-//   in the states, or kRuleState for the rule), given by their places in the
-//   history (local places); the local place of the state at the start of
-//   1970; its rule; and its changes as 16-bit words, one change after the
+//   in the states) by their places in the history (local places); the local
+//   place of the state at the start of 1970; its rule; the instant from which
+//   the rule alone gives the answers (ruleFrom, seconds since 1970); and
+//   the changes before that instant as 16-bit words, one change after the
 //   other, each an instant and the local place of the state that starts
 //   there. A word w with w % 8 below 7 is a change w / 8 whole hours after
-//   the one before it (the first after 1970-01-01 00:00 UTC) to the local
+//   the one before it (the first, after 1970-01-01 00:00 UTC) to the local
 //   state w % 8; a word with w % 8 equal to 7 is followed by two words that
 //   give the seconds since the change before, the high half first, and
-//   w / 8 is the local state. The changes stop where the rule gives the same
-//   answers as the zone's file: from the last change on, whose state is the
-//   rule, the rule alone. A history whose state at 1970 is the rule has no
-//   changes at all.
+//   w / 8 is the local state.
 //
 // Before 1970 a zone is taken to have kept its state of the start of 1970.
 
@@ -120,7 +122,7 @@ Summer summerOf(const StoredRule& rule, std::int64_t year) {
 }
 
 std::uint16_t ruleStateAt(const StoredRule& rule, std::int64_t instant) {
-  if (rule.summer == kRuleState) return rule.standard;
+  if (rule.summer == kNoSummer) return rule.standard;
   const Summer summer = summerOf(rule, yearOf(instant));
   const bool inSummer = summer.start < summer.end ? summer.start <= instant && instant < summer.end
                                                   : !(summer.end <= instant && instant < summer.start);
@@ -139,12 +141,6 @@ const StoredHistory& historyOf(ZoneIndex zone) { return kZoneData.histories[kZon
 
 std::uint16_t stateOf(const StoredHistory& history, unsigned local) {
   return kZoneData.historyStates[history.firstState + local];
-}
-
-// A history's state at an instant, the rule's resolved.
-ZoneState resolved(const StoredHistory& history, std::uint16_t state, std::int64_t instant) {
-  if (state == kRuleState) state = ruleStateAt(kZoneData.rules[history.rule], instant);
-  return shown(state);
 }
 
 // A history's changes, read one after the other.
@@ -234,17 +230,14 @@ std::size_t distance(std::string_view a, std::string_view b, std::vector<std::si
 }  // namespace
 
 std::optional<ZoneIndex> findZone(std::string_view name) {
-  std::size_t low = 0;
-  std::size_t high = nameCount();
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    const int order = compareFolded(nameAt(middle), name);
-    if (order == 0) return kZoneData.nameZone[middle];
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
+  std::uint32_t hash = 2166136261;
+  for (const char c : name) hash = (hash ^ folded(c)) * 16777619;
+  // The slots are a power of two.
+  const std::span<const std::uint16_t> slots = kZoneData.nameSlots;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t index = slots[slot] - 1;
+    if (compareFolded(nameAt(index), name) == 0) return kZoneData.nameZone[index];
   }
   return std::nullopt;
 }
@@ -254,45 +247,55 @@ std::string_view zoneName(ZoneIndex zone) { return nameAt(kZoneData.nameZone[zon
 ZoneState zoneStateAt(ZoneIndex zone, std::int64_t instant) {
   instant = bounded(instant);
   const StoredHistory& history = historyOf(zone);
+  if (instant >= history.ruleFrom) return shown(ruleStateAt(kZoneData.rules[history.rule], instant));
   std::uint16_t state = stateOf(history, history.initial);
   Changes changes(history);
   while (changes.next() && changes.instant() <= instant) state = changes.state();
-  return resolved(history, state, instant);
+  return shown(state);
 }
 
 std::optional<ZoneChange> nextZoneChange(ZoneIndex zone, std::int64_t from, std::int64_t until) {
   from = bounded(from);
   until = bounded(until);
   const StoredHistory& history = historyOf(zone);
+  const auto change = [](std::int64_t instant, std::uint16_t before, std::uint16_t after) {
+    const ZoneState shownBefore = shown(before);
+    const ZoneState shownAfter = shown(after);
+    return shownBefore.offsetSeconds != shownAfter.offsetSeconds
+               ? std::optional<ZoneChange>(ZoneChange{instant, shownBefore, shownAfter})
+               : std::nullopt;
+  };
   std::uint16_t state = stateOf(history, history.initial);
-  std::int64_t ruleFrom = from;
   Changes changes(history);
   while (changes.next()) {
-    const std::int64_t instant = changes.instant();
-    if (instant > until) return std::nullopt;
-    if (instant > from) {
-      const ZoneState before = resolved(history, state, instant - 1);
-      const ZoneState after = resolved(history, changes.state(), instant);
-      if (before.offsetSeconds != after.offsetSeconds) return ZoneChange{instant, before, after};
+    if (changes.instant() > until) return std::nullopt;
+    if (changes.instant() > from) {
+      if (const std::optional<ZoneChange> found = change(changes.instant(), state, changes.state())) return found;
     }
     state = changes.state();
-    ruleFrom = std::max(from, instant);
   }
+  const std::int64_t ruleFrom = history.ruleFrom;
   const StoredRule& rule = kZoneData.rules[history.rule];
-  if (state != kRuleState || rule.summer == kRuleState) return std::nullopt;
+  if (ruleFrom > until) return std::nullopt;
+  if (ruleFrom > from) {
+    if (const std::optional<ZoneChange> found = change(ruleFrom, state, ruleStateAt(rule, ruleFrom))) return found;
+  }
+  if (rule.summer == kNoSummer) return std::nullopt;
 
   // The rule's state changes only where a summer starts or ends, or where a
   // UTC year starts, and each year's summer counts within that year alone.
-  for (std::int64_t year = yearOf(ruleFrom); year <= yearOf(until); ++year) {
+  const std::int64_t after = std::max(from, ruleFrom);
+  for (std::int64_t year = yearOf(after); year <= yearOf(until); ++year) {
     const std::int64_t yearStart = daysFromCivil(year, 1, 1) * kDay;
     const std::int64_t nextYearStart = daysFromCivil(year + 1, 1, 1) * kDay;
     const Summer summer = summerOf(rule, year);
     const auto [earlier, later] = std::minmax(summer.start, summer.end);
     for (const std::int64_t instant : {yearStart, earlier, later}) {
-      if (instant < yearStart || instant >= nextYearStart || instant <= ruleFrom || instant > until) continue;
-      const ZoneState before = shown(ruleStateAt(rule, instant - 1));
-      const ZoneState after = shown(ruleStateAt(rule, instant));
-      if (before.offsetSeconds != after.offsetSeconds) return ZoneChange{instant, before, after};
+      if (instant < yearStart || instant >= nextYearStart || instant <= after || instant > until) continue;
+      if (const std::optional<ZoneChange> found =
+              change(instant, ruleStateAt(rule, instant - 1), ruleStateAt(rule, instant))) {
+        return found;
+      }
     }
   }
   return std::nullopt;
