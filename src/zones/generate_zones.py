@@ -386,30 +386,6 @@ def c_string(text):
     return '"' + text + '"'
 
 
-def name_hash(name):
-    """FNV-1a of the name's bytes, ASCII letters in lower case."""
-    value = 2166136261
-    for byte in fold(name).encode("ascii"):
-        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
-    return value
-
-
-def name_slots(names):
-    """An open-addressed table of the names by their hash: place + 1 in the
-    first free slot from hash % size on, 0 in a free slot. The size is a
-    power of two at least half as large again as the names."""
-    size = 1
-    while size < len(names) * 3 // 2:
-        size *= 2
-    slots = [0] * size
-    for index, name in enumerate(names):
-        slot = name_hash(name) % size
-        while slots[slot]:
-            slot = (slot + 1) % size
-        slots[slot] = index + 1
-    return slots
-
-
 def main():
     if len(sys.argv) != 3:
         fail("usage: generate_zones.py ZONEINFO_FOLDER OUTPUT")
@@ -495,7 +471,6 @@ def main():
             "constinit const char kNameText[] =\n  "
             + "\n  ".join(c_string(name_text[i:i + 72]) for i in range(0, len(name_text), 72)) + ";\n"
             + table("std::uint16_t", "kNameStart", name_start)
-            + table("std::uint16_t", "kNameSlots", name_slots(names), 16)
             + table("std::uint16_t", "kNameZone", [place[targets[name]] for name in names])
             + table("std::uint16_t", "kNameHistory", [history_of_zone[targets[name]] for name in names])
             + "constinit const char kAbbreviationText[] =\n  "
@@ -513,7 +488,7 @@ def main():
             + "\n}  // namespace\n\n"
             f"constinit const std::string_view kTzVersion = \"{version}\";\n\n"
             "constinit const ZoneData kZoneData = {\n"
-            f"  {{kNameText, {len(name_text)}}}, kNameStart, kNameSlots, kNameZone, kNameHistory,\n"
+            f"  {{kNameText, {len(name_text)}}}, kNameStart, kNameZone, kNameHistory,\n"
             f"  {{kAbbreviationText, {len(abbreviation_text)}}}, kAbbreviationStart,\n"
             "  kStates, kRules, kHistories, kHistoryStates, kHistoryWords};\n"
             "\n}  // namespace zelvorn\n")

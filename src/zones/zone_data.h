@@ -56,7 +56,6 @@ inline constexpr std::uint16_t kNoSummer = 0xFFFF;
 struct ZoneData {
   std::string_view nameText;
   std::span<const std::uint16_t> nameStart;
-  std::span<const std::uint16_t> nameSlots;
   std::span<const std::uint16_t> nameZone;
   std::span<const std::uint16_t> nameHistory;
   std::string_view abbreviationText;

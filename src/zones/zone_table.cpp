@@ -20,9 +20,6 @@ namespace zelvorn {
 //   nameStart[i] to nameStart[i + 1]. A zone's ZoneIndex is its place here.
 //   nameZone[i] is the place of the zone that name i stands for (its own for
 //   a zone), and nameHistory[i] the place of that zone's history.
-// - nameSlots, the names by a hash of their letters in lower case (32-bit
-//   FNV-1a): a power of two of slots, each 0 or 1 + the place of a name, a
-//   name in the first free slot from its hash modulo the size on.
 // - The states a zone's clocks can be in: the offset in seconds, the place of
 //   the abbreviation (abbreviationText from abbreviationStart[a] to
 //   abbreviationStart[a + 1]), and the daylight-saving flag.
@@ -230,14 +227,17 @@ std::size_t distance(std::string_view a, std::string_view b, std::vector<std::si
 }  // namespace
 
 std::optional<ZoneIndex> findZone(std::string_view name) {
-  std::uint32_t hash = 2166136261;
-  for (const char c : name) hash = (hash ^ folded(c)) * 16777619;
-  // The slots are a power of two.
-  const std::span<const std::uint16_t> slots = kZoneData.nameSlots;
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
-    const std::size_t index = slots[slot] - 1;
-    if (compareFolded(nameAt(index), name) == 0) return kZoneData.nameZone[index];
+  std::size_t low = 0;
+  std::size_t high = nameCount();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const int order = compareFolded(nameAt(middle), name);
+    if (order == 0) return kZoneData.nameZone[middle];
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
   return std::nullopt;
 }
