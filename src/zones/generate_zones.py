@@ -248,6 +248,22 @@ class Rule:
         return (self.std, self.dst, self.start.key(), self.end.key())
 
 
+class FixedRule:
+    """The rule of a file without a footer: its last type for ever."""
+
+    def __init__(self, state):
+        self.std, self.dst = state, None
+
+    def state_at(self, instant):
+        return self.std
+
+    def change_instants(self, first_year, last_year):
+        return []
+
+    def key(self):
+        return (self.std,)
+
+
 def year_of(instant):
     days = instant // 86400
     year = 1970 + days // 366
@@ -276,21 +292,8 @@ def keep(tzfile, where):
         return tzfile.state_before() if found is None else tzfile.state(found)
 
     if rule is None:
-        # Past the last change, its type stands.
-        last = tzfile.state(indexes[-1]) if indexes else tzfile.state(len(tzfile.types) - 1)
-
-        class Fixed:
-            def state_at(self, instant):
-                return last
-
-            def key(self):
-                return (last,)
-
-            def change_instants(self, first_year, last_year):
-                return []
-
-        rule = Fixed()
-        rule.std, rule.dst = last, None
+        # Past the last change, its type stands, as zoneinfo has it.
+        rule = FixedRule(tzfile.state(indexes[-1]) if indexes else tzfile.state(len(tzfile.types) - 1))
 
     last_listed = times[-1] if times else None
 
@@ -336,8 +339,7 @@ def keep(tzfile, where):
     for number, instant in enumerate(candidates):
         if rule_agrees_from(instant):
             return initial, changes[:max(0, number - 1)], instant, rule
-    # Not even after the last change: the rule starts where zoneinfo takes it.
-    return initial, changes, TABLE_END, rule
+    fail(f"{where}: the footer does not go on from the last change")
 
 
 def fold(name):
@@ -345,7 +347,7 @@ def fold(name):
     return name.lower()
 
 
-def words(initial_local, changes, local_of):
+def words(changes, local_of):
     """A history's changes as 16-bit words: each the hours since the one
     before (or since 1970) times 8 plus the state's place among the
     history's states; where the time is no whole number of hours, is 8192
@@ -434,7 +436,7 @@ def main():
                 if state_of(state) not in locals_:
                     locals_.append(state_of(state))
             local_of = {state: locals_.index(state_of(state)) for state in [initial] + [s for _, s in changes]}
-            encoded = words(local_of[initial], changes, local_of)
+            encoded = words(changes, local_of)
             history_index[key] = len(histories)
             histories.append((len(history_words), rule_from, len(encoded), len(history_states),
                               rule_index[rule.key()], len(locals_), local_of[initial]))

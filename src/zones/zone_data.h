@@ -69,6 +69,9 @@ struct ZoneData {
 
 extern const ZoneData kZoneData;
 
+// The day of `year` that a rule's day names, in days since 1970-01-01.
+std::int64_t ruleDay(const StoredRuleDay& day, std::int64_t year);
+
 }  // namespace zelvorn
 
 #endif

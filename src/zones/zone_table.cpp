@@ -88,34 +88,14 @@ std::int64_t yearOf(std::int64_t instant) {
 
 constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// Days from 1970-01-01 to the rule's day in `year`.
-std::int64_t dayOf(const StoredRuleDay& day, std::int64_t year) {
-  const std::int64_t first = daysFromCivil(year, 1, 1);
-  switch (day.kind) {
-    case 0:  // Jn: 1 to 365, February 29 never counted
-      return first + day.number - 1 + (isLeapYear(year) && day.number >= 60 ? 1 : 0);
-    case 1:  // n: 0 to 365, February 29 counted
-      return first + day.number;
-    default: {  // Mm.w.d: weekday d of week w of month m, week 5 the last
-      const int month = day.number;
-      const std::int64_t monthFirst = daysFromCivil(year, month, 1);
-      const std::int64_t firstWeekday = modulo(monthFirst + 4, 7);  // 1970-01-01 was a Thursday
-      std::int64_t found = monthFirst + modulo(day.weekday - firstWeekday, 7) + (day.week - 1) * 7;
-      const int length = kMonthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-      while (found >= monthFirst + length) found -= 7;
-      return found;
-    }
-  }
-}
-
 struct Summer {
   std::int64_t start;
   std::int64_t end;
 };
 
 Summer summerOf(const StoredRule& rule, std::int64_t year) {
-  return Summer{dayOf(rule.start, year) * kDay + rule.start.time - kZoneData.states[rule.standard].offsetSeconds,
-                dayOf(rule.end, year) * kDay + rule.end.time - kZoneData.states[rule.summer].offsetSeconds};
+  return Summer{ruleDay(rule.start, year) * kDay + rule.start.time - kZoneData.states[rule.standard].offsetSeconds,
+                ruleDay(rule.end, year) * kDay + rule.end.time - kZoneData.states[rule.summer].offsetSeconds};
 }
 
 std::uint16_t ruleStateAt(const StoredRule& rule, std::int64_t instant) {
@@ -225,6 +205,25 @@ std::size_t distance(std::string_view a, std::string_view b, std::vector<std::si
 }
 
 }  // namespace
+
+std::int64_t ruleDay(const StoredRuleDay& day, std::int64_t year) {
+  const std::int64_t first = daysFromCivil(year, 1, 1);
+  switch (day.kind) {
+    case 0:  // Jn: 1 to 365, February 29 never counted
+      return first + day.number - 1 + (isLeapYear(year) && day.number >= 60 ? 1 : 0);
+    case 1:  // n: 0 to 365, February 29 counted
+      return first + day.number;
+    default: {  // Mm.w.d: weekday d of week w of month m, week 5 the last
+      const int month = day.number;
+      const std::int64_t monthFirst = daysFromCivil(year, month, 1);
+      const std::int64_t firstWeekday = modulo(monthFirst + 4, 7);  // 1970-01-01 was a Thursday
+      std::int64_t found = monthFirst + modulo(day.weekday - firstWeekday, 7) + (day.week - 1) * 7;
+      const int length = kMonthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+      while (found >= monthFirst + length) found -= 7;
+      return found;
+    }
+  }
+}
 
 std::optional<ZoneIndex> findZone(std::string_view name) {
   std::size_t low = 0;

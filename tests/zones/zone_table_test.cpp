@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zones/zone_data.h"
+
 namespace zelvorn {
 namespace {
 
@@ -190,6 +192,45 @@ TEST(ZoneTableTest, FindsTheNextChangeOfOffset) {
     EXPECT_EQ(change->instant, *c.instant) << c.zone << " from " << c.from;
     EXPECT_EQ(shown(change->before), c.before) << c.zone << " from " << c.from;
     EXPECT_EQ(shown(change->after), c.after) << c.zone << " from " << c.from;
+  }
+}
+
+struct RuleDayCase {
+  StoredRuleDay day;
+  std::int64_t year;
+  std::int64_t days;  // since 1970-01-01
+};
+
+TEST(ZoneTableTest, FindsTheDaysThatRulesName) {
+  // The forms of a standing rule's days, some of which no zone uses today.
+  constexpr std::uint8_t kJulian = 0, kZeroBased = 1, kMonthWeekDay = 2;
+  const RuleDayCase cases[] = {
+      {{kJulian, 1, 0, 0, 0}, 2023, 19358},         // 2023-01-01
+      {{kJulian, 59, 0, 0, 0}, 2024, 19781},        // 2024-02-28
+      {{kJulian, 60, 0, 0, 0}, 2024, 19783},        // 2024-03-01: February 29 is never counted
+      {{kJulian, 60, 0, 0, 0}, 2023, 19417},        // 2023-03-01
+      {{kJulian, 365, 0, 0, 0}, 2024, 20088},       // 2024-12-31
+      {{kJulian, 60, 0, 0, 0}, 1900, -25508},       // 1900-03-01, no leap year
+      {{kZeroBased, 0, 0, 0, 0}, 2024, 19723},      // 2024-01-01
+      {{kZeroBased, 59, 0, 0, 0}, 2024, 19782},     // 2024-02-29
+      {{kZeroBased, 59, 0, 0, 0}, 2023, 19417},     // 2023-03-01
+      {{kZeroBased, 365, 0, 0, 0}, 2024, 20088},    // 2024-12-31
+      {{kMonthWeekDay, 3, 5, 0, 0}, 2026, 20541},   // the last Sunday of March: 2026-03-29
+      {{kMonthWeekDay, 10, 5, 0, 0}, 2026, 20751},  // 2026-10-25
+      {{kMonthWeekDay, 3, 2, 0, 0}, 2027, 20891},   // the second Sunday: 2027-03-14
+      {{kMonthWeekDay, 11, 1, 0, 0}, 2027, 21129},  // the first: 2027-11-07
+      {{kMonthWeekDay, 3, 4, 4, 0}, 2026, 20538},   // the fourth Thursday: 2026-03-26
+      {{kMonthWeekDay, 2, 5, 0, 0}, 2024, 19778},   // 2024-02-25
+      {{kMonthWeekDay, 2, 5, 4, 0}, 2024, 19782},   // a fifth Thursday: 2024-02-29
+      {{kMonthWeekDay, 2, 5, 4, 0}, 2023, 19411},   // none: the fourth, 2023-02-23
+      {{kMonthWeekDay, 2, 5, 4, 0}, 2100, 47537},   // 2100-02-25, no leap year
+      {{kMonthWeekDay, 1, 1, 0, 0}, 1970, 3},       // 1970-01-04
+      {{kMonthWeekDay, 12, 5, 6, 0}, 2099, 47476},  // 2099-12-26
+  };
+  for (const RuleDayCase& c : cases) {
+    EXPECT_EQ(ruleDay(c.day, c.year), c.days)
+        << int{c.day.kind} << " " << c.day.number << "." << int{c.day.week} << "." << int{c.day.weekday} << " in "
+        << c.year;
   }
 }
 
