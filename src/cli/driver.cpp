@@ -22,7 +22,7 @@ int runZelvorn(int argc, const char* const* argv) {
     case Options::Command::kHelp:
       return printAndFinish(std::string(kUsage) + kHelp);
     case Options::Command::kVersion:
-      return printAndFinish(kVersion);
+      return printAndFinish(versionText());
     case Options::Command::kConvert:
       return convertCommand(options);
     case Options::Command::kCheck:

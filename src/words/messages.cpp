@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pdb/database_reader.h"
+#include "zones/zone_table.h"
 
 namespace zelvorn {
 
@@ -54,6 +55,8 @@ const char kHelp[] =
     "  5  --check found something to warn about\n";
 
 const char kVersion[] = "Zelvorn " ZELVORN_VERSION "\n";
+
+std::string versionText() { return std::string(kVersion) + "tz " + std::string(kTzVersion) + "\n"; }
 
 namespace {
 

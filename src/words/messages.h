@@ -17,6 +17,9 @@ namespace zelvorn {
 extern const char kUsage[];
 extern const char kHelp[];
 extern const char kVersion[];
+// What --version prints: kVersion, then the version of the tz database whose
+// zones the program carries ("tz 2025b").
+std::string versionText();
 
 // Every way a run can end. Each has its exit status and its message, kept
 // together in messages.cpp.

@@ -238,8 +238,8 @@ TEST(ZoneReading, WarnsAboutWhatItCannotReadAsMeant) {
         "zone's name is near it)"}},
       // What the zone reading leaves to the plain look.
       {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
-      {"Delta\t\tCET\n",
-       {"1: hours \"CET\" is not a number of hours; stored as -2312 minutes (two tabs in a row count as one, so this "
+      {"Delta\t\tlbl\n",
+       {"1: hours \"lbl\" is not a number of hours; stored as 384 minutes (two tabs in a row count as one, so this "
         "field after them was taken as the hours; write 0 between them for no offset)"}},
   };
   for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include "support/program_test.h"
 #include "support/test_support.h"
 #include "support/warnings.h"
+#include "zones/zone_table.h"
 
 namespace zelvorn {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(OptionsTest, HelpAndVersionGoToStandardOutput) {
   result = run("--version");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, "Zelvorn " ZELVORN_VERSION "\n");
+  EXPECT_EQ(result.out, "Zelvorn " ZELVORN_VERSION "\ntz " + std::string(kTzVersion) + "\n");
 }
 
 TEST_F(OptionsTest, FailingStandardOutputIsReported) {
