@@ -48,6 +48,9 @@ const pageClauses = [
   'choose Palm Latin under Handheld\'s character set (English and Western European handhelds), or Shift-JIS for ' +
     'Japanese ones'],
   ['read the list with --csv, or name the file .csv', 'name the file .csv and choose it again'],
+  ['convert with --zones, which reads it so', 'choose Read zone names, which reads it so'],
+  ['--zones reads it as ', 'with Read zone names it is read as '],
+  ['as without --zones', 'as without Read zone names'],
 ];
 
 // The program's warnings `text` as the page words them.
@@ -224,7 +227,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
       assert.equal(shown.state, 'converted', shown.summary);
       assert.deepEqual(shown.messages, [{ severity: 'note', text: note }]);
-      assert.equal(shownWarnings(shown, 'zones.txt'), warnings.map((line) => `${line}\n`).join(''));
+      assert.equal(shownWarnings(shown, 'zones.txt'), inPageWords(warnings.map((line) => `${line}\n`).join('')));
       const label = shown.headings.indexOf('Label');
       assert.deepEqual(shown.rows.map((row) => row[label]), ['CET', 'NYC', '', '']);
       const file = await download(() => page.click('#download-database'));
@@ -238,7 +241,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       assert.deepEqual(summer.rows.map((row) => row[label]), ['CEST', 'NYC', '', '']);
       const plain = await afterRun(page, () => page.click('#zones'));
       assert.deepEqual(plain.messages, []);
-      assert.equal(shownWarnings(plain, 'zones.txt'), nativeConversion(readFileSync(list), { name: 'zones.txt' }).stderr);
+      assert.equal(shownWarnings(plain, 'zones.txt'), inPageWords(nativeConversion(readFileSync(list), { name: 'zones.txt' }).stderr));
     });
   });
 
@@ -292,7 +295,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     writeFileSync(file, text);
     const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(file));
     assert.equal(shown.state, 'converted');
-    assert.equal(shownWarnings(shown, 'odd.txt'), native.stderr);
+    assert.equal(shownWarnings(shown, 'odd.txt'), inPageWords(native.stderr));
     assert.deepEqual(shown.headings,
       ['Line', 'Name', 'Hours as written', 'Minutes stored', 'UTC offset', 'Label', 'Warnings']);
     // Line, name, hours as written, minutes, label: the blank line 2 has no
@@ -307,10 +310,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       ['6', 'Oslo', '1', '60', 'NO'],
     ]);
     assert.deepEqual(shown.rowWarnings[0],
-      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with ' +
-        '--zones, which reads it so)']);
+      ['hours "+5:30" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or choose Read ' +
+        'zone names, which reads it so)']);
     assert.deepEqual(shown.rowWarnings[1], ['hours "5.75" have a fraction other than .0 or .5; stored as 300 minutes ' +
-      '(UTC+5), as the list holds whole and half hours only; --zones reads it as UTC+5:45']);
+      '(UTC+5), as the list holds whole and half hours only; with Read zone names it is read as UTC+5:45']);
     assert.match(shown.rowWarnings[2][0], /^hours "GMT" is not a number of hours; .*two tabs in a row count as one/);
     assert.ok(shown.rowWarnings[3].some((warning) => warning.startsWith('the line is longer than 1023 characters')));
     assert.deepEqual(shown.rowWarnings[5], []);
@@ -325,7 +328,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     writeFileSync(file, text);
     const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(file));
     assert.equal(shown.summary, 'full.txt: 512 of 512 cities (the database is full), 1 warning.');
-    assert.equal(shownWarnings(shown, 'full.txt'), native.stderr);
+    assert.equal(shownWarnings(shown, 'full.txt'), inPageWords(native.stderr));
     assert.equal(shown.rows.length, 513);
     assert.deepEqual(shown.noteRows.indexOf(true), 512);
     assert.deepEqual(shown.rows[512].slice(0, 2), ['513', 'no city']);
