@@ -101,12 +101,9 @@ std::optional<ZoneFieldForm> readOffset(std::string_view text) {
 // The bytes a zone's name is made of.
 bool isNameByte(char c) { return isLetter(c) || isDigit(c) || c == '/' || c == '_' || c == '-' || c == '+'; }
 
-// The longest name in the tz database has 32 bytes; no lookup for a field
-// that cannot be one.
-constexpr std::size_t kLongestZoneName = 40;
-
 std::optional<ZoneIndex> zoneNamed(std::string_view text) {
-  if (text.empty() || text.size() > kLongestZoneName || !isLetter(text[0])) return std::nullopt;
+  // No lookup for a field that cannot be a name.
+  if (text.empty() || text.size() > kLongestZoneField || !isLetter(text[0])) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), isNameByte)) return std::nullopt;
   // ISO 8601's "Z" for UTC, which the tz database has no zone of.
   if (text == "Z" || text == "z") return findZone("UTC");
@@ -179,11 +176,38 @@ UnreadZone unreadZoneOf(std::string_view hours) {
 }
 
 ZoneFieldReader::ZoneFieldReader(std::int64_t instant)
-    : instant_(instant), seen_((std::size_t{std::numeric_limits<ZoneIndex>::max()} + 1) / 64) {}
+    : instant_(instant), recent_(kRecentZones), seen_((std::size_t{std::numeric_limits<ZoneIndex>::max()} + 1) / 64) {}
+
+ZoneFieldReader::RecentZone* ZoneFieldReader::recentZoneFor(std::string_view hours) {
+  if (hours.empty() || hours.size() > kLongestZoneField) return nullptr;
+  // The size and the first and last eight bytes pick the entry (a field
+  // that shares them with another only costs a lookup in the table).
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  const std::size_t taken = std::min<std::size_t>(hours.size(), 8);
+  std::memcpy(&first, hours.data(), taken);
+  std::memcpy(&last, hours.data() + hours.size() - taken, taken);
+  const std::uint64_t hash = (first * 0x9E3779B97F4A7C15u) ^ (last * 0xC2B2AE3D27D4EB4Fu) ^ hours.size();
+  // The field's entry, or the first free one, among a few in a row; when
+  // all are taken by others, the first of them gives way.
+  const std::size_t start = (hash >> 32) % kRecentZones;
+  for (std::size_t probe = 0; probe < kRecentProbes; ++probe) {
+    RecentZone& recent = recent_[(start + probe) % kRecentZones];
+    if (recent.size == 0 ||
+        (recent.size == hours.size() && std::memcmp(recent.text, hours.data(), hours.size()) == 0)) {
+      return &recent;
+    }
+  }
+  return &recent_[start];
+}
 
 const ZoneField& ZoneFieldReader::read(std::string_view hours, std::string_view name, std::string_view label,
                                       CityRecord& city) {
   field_ = ZoneField{};
+  RecentZone* const recent = recentZoneFor(hours);
+  if (recent != nullptr && recent->size == hours.size() && std::memcmp(recent->text, hours.data(), hours.size()) == 0) {
+    return readZone(recent->zone, recent->state, recent->reversedSign, name, label, city);
+  }
   const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
   if (!form) {
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
@@ -199,11 +223,25 @@ const ZoneField& ZoneFieldReader::read(std::string_view hours, std::string_view 
   }
   const ZoneIndex zone = *form->zone;
   const ZoneState state = zoneStateAt(zone, instant_);
+  const bool reversedSign = hasReversedSign(zoneName(zone));
+  if (recent != nullptr) {
+    recent->size = static_cast<std::uint8_t>(hours.size());
+    std::memcpy(recent->text, hours.data(), hours.size());
+    recent->zone = zone;
+    recent->state = state;
+    recent->reversedSign = reversedSign;
+  }
+  return readZone(zone, state, reversedSign, name, label, city);
+}
+
+const ZoneField& ZoneFieldReader::readZone(ZoneIndex zone, const ZoneState& state, bool reversedSign,
+                                          std::string_view name, std::string_view label, CityRecord& city) {
+  field_.read = true;
   field_.zone = zone;
   field_.minutes = minutesOf(state.offsetSeconds);
   field_.intendedMinutes = field_.minutes;
   field_.abbreviation = state.abbreviation;
-  field_.reversedSign = hasReversedSign(zoneName(zone));
+  field_.reversedSign = reversedSign;
   city.offsetMinutes = field_.minutes;
   if (label.empty()) {
     const std::size_t kept = std::min(state.abbreviation.size(), city.label.size() - 1);

@@ -64,6 +64,10 @@ struct ZoneField {
 enum class UnreadZone : std::uint8_t { kNeither, kAbbreviation, kUnknownName };
 UnreadZone unreadZoneOf(std::string_view hours);
 
+// The longest field that can name a zone: the longest name in the tz
+// database has 32 bytes.
+inline constexpr std::size_t kLongestZoneField = 40;
+
 // The first change of offset ahead, of the cities read with zones.
 struct ZoneChangeAhead {
   // The city's name as the list writes it.
@@ -95,10 +99,28 @@ class ZoneFieldReader {
   const std::optional<ZoneChangeAhead>& firstChange() const { return firstChange_; }
 
  private:
+  const ZoneField& readZone(ZoneIndex zone, const ZoneState& state, bool reversedSign, std::string_view name,
+                           std::string_view label, CityRecord& city);
   void lookForChange(ZoneIndex zone, std::string_view name);
+
+  // The zones read lately, by the field's bytes as the list writes them: a
+  // list names few zones, many times over, and a field found here is not
+  // looked up in the table again. Each entry holds its field's text, so
+  // that a hit is exact.
+  struct RecentZone {
+    std::uint8_t size = 0;  // 0: empty
+    char text[kLongestZoneField];
+    ZoneIndex zone = 0;
+    ZoneState state;
+    bool reversedSign = false;
+  };
+  static constexpr std::size_t kRecentZones = 128;
+  static constexpr std::size_t kRecentProbes = 4;
+  RecentZone* recentZoneFor(std::string_view hours);
 
   std::int64_t instant_;
   ZoneField field_;
+  std::vector<RecentZone> recent_;
   // One bit for each zone the table can hold, set once it has been read.
   std::vector<std::uint64_t> seen_;
   std::optional<ZoneChangeAhead> firstChange_;
