@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -191,6 +192,47 @@ TEST(ZoneReading, GivesTheAbbreviationOnlyWhereTheListHasNoLabel) {
   EXPECT_EQ(labelOf(table.slots[0]), "CEST");
   EXPECT_EQ(labelOf(table.slots[1]), "OSL");
   EXPECT_EQ(table.slots[0].offsetMinutes, 120);
+}
+
+// A zone named again is taken from the zones read lately: more fields than
+// that memory holds, each named twice in turn and in several cases, must
+// each still give its own zone's offset and abbreviation.
+TEST(ZoneReading, EveryFieldGivesItsOwnZoneWhateverWasReadBefore) {
+  const std::vector<std::string> zones = {
+      "Europe/Zurich", "America/New_York", "Australia/Sydney", "Asia/Kolkata",  "America/St_Johns",
+      "Asia/Kathmandu", "Pacific/Chatham", "Australia/Eucla", "Asia/Tokyo",     "America/Sao_Paulo",
+      "Europe/London", "Etc/GMT+5",        "Africa/Cairo",    "US/Pacific",     "Asia/Tehran",
+      "UTC",           "Europe/Berlin",    "Pacific/Auckland", "America/Santiago", "Asia/Calcutta"};
+  std::vector<std::string> fields;
+  for (const std::string& zone : zones) {
+    // Eight spellings of each: in its case, in lower and upper case, and
+    // with one more letter changed in each of five places.
+    std::string lower = zone;
+    std::string upper = zone;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fields.insert(fields.end(), {zone, lower, upper});
+    for (std::size_t at = 0; at < 5; ++at) {
+      std::string mixed = lower;
+      mixed[at * mixed.size() / 5] = upper[at * mixed.size() / 5];
+      fields.push_back(mixed);
+    }
+  }
+  std::string list;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& field : fields) list += "City\t" + field + "\n";
+  }
+  ListFindings findings;
+  const CityTable table = readList(list, findings, zonesAt(kMidsummer));
+  ASSERT_EQ(table.count, static_cast<int>(2 * fields.size()));
+  for (std::size_t i = 0; i < 2 * fields.size(); ++i) {
+    const std::string& field = fields[i % fields.size()];
+    const std::optional<ZoneIndex> zone = findZone(field);
+    ASSERT_TRUE(zone) << field;
+    const ZoneState state = zoneStateAt(*zone, kMidsummer);
+    EXPECT_EQ(table.slots[i].offsetMinutes * 60, state.offsetSeconds) << i << ": " << field;
+    EXPECT_EQ(labelOf(table.slots[i]), state.abbreviation.substr(0, 9)) << i << ": " << field;
+  }
 }
 
 TEST(ZoneReading, WithoutZonesTheListReadsAsEver) {
