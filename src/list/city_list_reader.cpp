@@ -471,7 +471,9 @@ void readDecimalComma(std::string& hours) {
 // and findings, with the row's first line as its line. A row of empty cells
 // is skipped, and so is one with an empty name, with a finding; the first
 // row that holds text is skipped as a header where readsLikeHeader says so.
-// A NUL byte ends its cell, since a slot could hold nothing after it.
+// A NUL byte ends its cell, since a slot could hold nothing after it; that,
+// and the bytes a cell dropped past its limit, are findings of the row's
+// own, as a long line and a NUL are of a tab-separated list's.
 [[gnu::noinline]] std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
                                                    const ReadingOptions& options) {
   using Kind = ListFinding::Kind;
@@ -490,15 +492,44 @@ void readDecimalComma(std::string& hours) {
   bool encodingNoted = false;
   const auto noteEncoding = [&] {
     if (std::exchange(encodingNoted, true)) return;
+    inspector.readsCells(scanner.separator());
     if (scanner.text().takenAsWindowsText()) inspector.takenAsWindowsText();
     if (scanner.text().looksLikeUtf16()) inspector.utf16WithoutMark();
+  };
+  constexpr std::array<Field, CsvRow::kKeptCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
+  // What a kept cell lost past its limit or its NUL, said in the order of
+  // the cells.
+  std::array<std::size_t, CsvRow::kKeptCells> afterNul{};
+  const auto noteCutCells = [&] {
+    for (std::size_t cell = 0; cell < CsvRow::kKeptCells; ++cell) {
+      for (const auto& [kind, bytes] : {std::pair{Kind::kLongLine, row.droppedBytes[cell]},
+                                        std::pair{Kind::kNulEndsLine, afterNul[cell]}}) {
+        if (bytes == 0) continue;
+        if (ListFinding* const finding = inspector.addCsvFinding(kind, row.line)) {
+          finding->field = kFields[cell];
+          finding->ignoredBytes = bytes;
+          finding->separator = scanner.separator();
+        }
+      }
+    }
   };
   while (scanner.next(row)) {
     noteEncoding();
     if (!row.holdsText) continue;
-    for (std::string& cell : row.cells) cell.resize(std::min(cell.size(), cell.find('\0')));
+    for (std::size_t cell = 0; cell < CsvRow::kKeptCells; ++cell) {
+      std::string& text = row.cells[cell];
+      const std::size_t nul = text.find('\0');
+      afterNul[cell] = nul == std::string::npos ? 0 : text.size() - nul - 1;
+      text.resize(std::min(text.size(), nul));
+    }
     std::string& hoursCell = row.cells[1];
-    if (std::exchange(firstRow, false) && readsLikeHeader(hoursCell)) {
+    const bool header = std::exchange(firstRow, false) && readsLikeHeader(hoursCell);
+    if (!header && !row.cells[0].empty() && table.full()) {
+      inspector.tableFull(row.line);
+      break;
+    }
+    noteCutCells();
+    if (header) {
       if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvHeader, row.line)) {
         finding->cells.assign(row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(row.cellCount));
       }
@@ -508,11 +539,6 @@ void readDecimalComma(std::string& hours) {
       inspector.addCsvFinding(Kind::kCsvNoName, row.line);
       continue;
     }
-    if (table.full()) {
-      inspector.tableFull(row.line);
-      break;
-    }
-    constexpr std::array<Field, CsvRow::kKeptCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
     for (std::size_t cell = 0; cell < CsvRow::kKeptCells; ++cell) {
       if (!row.lineBreak[cell]) continue;
       if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvLineBreak, row.line)) {

@@ -97,6 +97,7 @@ bool CsvScanner::next(CsvRow& row) {
   }
   for (std::string& cell : row.cells) cell.clear();
   row.lineBreak.fill(false);
+  row.droppedBytes.fill(0);
   row.cellCount = 0;
   row.holdsText = false;
   row.line = lineFeeds_ + 1;
@@ -117,6 +118,8 @@ bool CsvScanner::next(CsvRow& row) {
       laterCellText = laterCellText || byte != ' ';
     } else if (text->size() < kMaxCellBytes) {
       text->push_back(static_cast<char>(byte));
+    } else {
+      ++row.droppedBytes[cell];
     }
   };
   const auto endCell = [&] {

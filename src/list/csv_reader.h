@@ -49,6 +49,9 @@ struct CsvRow {
   bool holdsText = false;
   // Whether a line break inside quotes became a space in each kept cell.
   std::array<bool, kKeptCells> lineBreak{};
+  // How many bytes of each kept cell were dropped past
+  // CsvScanner::kMaxCellBytes.
+  std::array<std::size_t, kKeptCells> droppedBytes{};
 };
 
 // Hands out the rows of a comma-separated list in order.
@@ -66,6 +69,8 @@ class CsvScanner {
 
   // What the start of the list said of its encoding.
   const ListBlocks& text() const { return blocks_; }
+  // What parts the cells, chosen when the first row is read.
+  char separator() const { return separator_; }
   bool failed() const { return blocks_.failed() && !lateFailure_; }
   int error() const { return blocks_.error(); }
   // Whether a byte 0x1A ended the list with text behind it, and on which line.

@@ -208,7 +208,10 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
   inspectCut(piece.line, Field::kName, piece.name);
   inspectReplaced(piece.line, Field::kName, piece.name);
   if (piece.hours.empty() && hasWordReadingAsHours(name)) {
-    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) finding->read = name;
+    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) {
+      finding->read = name;
+      finding->separator = separator_;
+    }
   }
   // Quotes and spaces of a line that is all one field belong to the values
   // it parts by commas, which its own warning is about.

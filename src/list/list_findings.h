@@ -36,12 +36,18 @@ struct ListFinding {
     // `splitsCharacter`.
     kFieldCut,
     // A line of one field that reads like fields parted by spaces: `read`.
+    // In a comma-separated list, a row without hours whose name reads so:
+    // `read`, `separator`.
     kSpacesForTabs,
     // A carriage return stayed in a field (the first such field): `field`, `read`.
     kCarriageReturn,
-    // A line longer than a piece, read in pieces.
+    // A line longer than a piece, read in pieces. In a comma-separated
+    // list, a kept cell longer than CsvScanner::kMaxCellBytes, whose further
+    // bytes are dropped: `field`, `ignoredBytes` (how many), `separator`.
     kLongLine,
-    // A NUL byte ends the line while more follows: `ignoredBytes`.
+    // A NUL byte ends the line while more follows: `ignoredBytes`. In a
+    // comma-separated list it ends a kept cell: `field`, `ignoredBytes` (the
+    // cell's bytes after it), `separator`.
     kNulEndsLine,
     // A byte 0x1A ends the list while text follows it.
     kTextAfterEndOfText,
@@ -133,6 +139,9 @@ struct ListFinding {
   char32_t codePoint = 0;
   std::vector<std::string> cells = {};
   Charset charset = Charset::kBytes;
+  // The byte that parts the cells of a comma-separated list, for the kinds
+  // that say so; 0 in a tab-separated list.
+  char separator = '\0';
 };
 
 // How many kinds of finding there are: kUtf16WithoutMark is the last.
@@ -254,6 +263,9 @@ class ListInspector {
   void utf16WithoutMark();
   // The list ended without any city.
   void noCities();
+  // The list is comma-separated values whose cells `separator` parts, which
+  // the findings about its rows say.
+  void readsCells(char separator) { separator_ = separator; }
 
   ListFindings takeFindings() { return std::move(findings_); }
 
@@ -312,6 +324,8 @@ class ListInspector {
   Charset charset_ = Charset::kBytes;
   // Set from the start where the text is converted: UTF-8 is then expected.
   bool sawUtf8_ = false;
+  // What parts the cells of a comma-separated list; 0 for a tab-separated one.
+  char separator_ = '\0';
 };
 
 }  // namespace zelvorn

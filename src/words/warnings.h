@@ -20,8 +20,10 @@ std::string warningText(const ListFinding& finding);
 
 // The text of the warning that stands for `count` findings of `kind` beyond
 // those kept, without the place in front: "5 more lines end early at a NUL
-// byte", the count grouped by commas in thousands.
-std::string moreWarningText(ListFinding::Kind kind, std::size_t count);
+// byte", the count grouped by commas in thousands. With `csv`, the words
+// are those for the rows and cells of a comma-separated list, where they
+// differ.
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count, bool csv = false);
 
 // The moreWarningText of each kind with findings beyond those kept, in the
 // order of the first warning of each.
