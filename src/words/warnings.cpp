@@ -417,15 +417,21 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
 }
 
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed) {
+                                         std::size_t listed, bool startsLikeUtf16) {
   std::vector<std::string> warnings;
-  if (!hasListingWarnings(city, lost, listed)) return warnings;
+  if (!hasListingWarnings(city, lost, listed, startsLikeUtf16)) return warnings;
   const auto listedClosely = [&warnings](const std::string& what) {
     warnings.push_back(what + "; it is listed as closely as a list line allows.");
   };
   for (const std::string& what : lost) listedClosely(what);
   if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");
   if (city.bytesAfterName) listedClosely("bytes after its name's terminating zero are not listed");
+  if (startsLikeUtf16) {
+    const char* const mark = city.name.starts_with("\xFE\xFF") ? "FE FF" : "FF FE";
+    warnings.push_back(std::string("its name starts with the bytes ") + mark +
+                       ", which mark a list saved as UTF-16: converting the listing reads it as UTF-16 text and "
+                       "does not give these cities back; it is listed all the same.");
+  }
   if (listed == CityTable::kCapacity + 1) {
     warnings.push_back("records after the " + ordinal(static_cast<std::size_t>(CityTable::kCapacity)) +
                        " are not kept by a conversion; it and the ones after it are listed all the same.");
@@ -434,11 +440,11 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
 }
 
 std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
-                                const std::vector<std::string>& lost, std::size_t listed) {
+                                const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16) {
   const std::string place = "Warning: " + quotedName(databaseName) + ": record " +
                             std::to_string(city.recordIndex + 1) + " (" + shownRecordName(city.name) + "): ";
   std::string lines;
-  for (const std::string& text : listingWarnings(city, lost, listed)) lines += place + text + "\n";
+  for (const std::string& text : listingWarnings(city, lost, listed, startsLikeUtf16)) lines += place + text + "\n";
   return lines;
 }
 

@@ -45,24 +45,27 @@ std::string listWarning(std::string_view listName, std::string_view text);
 std::string warningLines(std::string_view listName, const ListFindings& findings);
 
 // Whether listingWarnings has anything to say, as for nearly no record.
-inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed) {
-  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1;
+inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed,
+                               bool startsLikeUtf16) {
+  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1 ||
+         startsLikeUtf16;
 }
 
 // The warnings of a listing about `city`, the `listed`th record it lists
 // (counted from 1), whose list line cannot carry `lost` (appendListLine's
 // phrases): the text of each, without the place in front. They say what the
-// line cannot carry and, for the 513th record, that it and the records after
-// it are more than a conversion keeps.
+// line cannot carry; with `startsLikeUtf16`, that the listing starts with
+// its bytes as with a UTF-16 byte order mark; and, for the 513th record,
+// that it and the records after it are more than a conversion keeps.
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed);
+                                         std::size_t listed, bool startsLikeUtf16);
 
 // The same as lines for standard error, each with its place in front:
 // "Warning: <database>: record <n> (<name>): <text>", the record counted
 // from 1 in the record list and its name cut to a length that cannot fill
 // the terminal.
 std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
-                                const std::vector<std::string>& lost, std::size_t listed);
+                                const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16);
 
 }  // namespace zelvorn
 
