@@ -216,7 +216,8 @@ struct ListPiece {
   std::string_view afterNul = {};
   // A carriage return stayed in the text (one not followed by a line feed).
   bool holdsCarriageReturn = false;
-  // The fields, empty where the piece has none; all are views into `text`.
+  // The fields, empty where the piece has none; all are views into `text`,
+  // but a comma-separated row's (see ListInspector::readsCells).
   ListField name = {};
   std::string_view hours = {};
   ListField label = {};
@@ -264,7 +265,9 @@ class ListInspector {
   // The list ended without any city.
   void noCities();
   // The list is comma-separated values whose cells `separator` parts, which
-  // the findings about its rows say.
+  // the findings about its rows say. A piece then stands for a row: its
+  // fields are its first three cells, which need not lie in one text, and
+  // its text starts with the name.
   void readsCells(char separator) { separator_ = separator; }
 
   ListFindings takeFindings() { return std::move(findings_); }

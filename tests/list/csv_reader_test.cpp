@@ -8,6 +8,7 @@
 #include "list/city_list_reader.h"
 #include "support/lists.h"
 #include "support/test_support.h"
+#include "system/block_reader.h"
 #include "words/warnings.h"
 
 namespace zelvorn {
@@ -218,6 +219,42 @@ TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
     readList(test.list, findings, kCsv);
     EXPECT_EQ(warningLines("cities.csv", findings), test.warnings) << test.list;
   }
+}
+
+// Rows of every shape across the ends of the blocks the list is read in,
+// each read as its line of the tab-separated list is.
+TEST(ReadCsvList, ReadsRowsAcrossBlocksAsTheTabSeparatedLines) {
+  std::string csv;
+  std::string tabs;
+  for (int row = 0; row < CityTable::kCapacity; ++row) {
+    const std::string name = "City " + std::to_string(row) + std::string(static_cast<std::size_t>(row % 20), 'n');
+    const std::string hours = std::to_string(row % 25 - 11) + (row % 2 == 0 ? ".5" : "");
+    const std::string label = "L" + std::to_string(row);
+    // A fourth cell, which is ignored, makes the list longer than a block.
+    const std::string more = "," + std::string(static_cast<std::size_t>(row % 97), 'p');
+    switch (row % 5) {
+      case 0:
+        csv += name + "," + hours + "," + label + more + "\n";
+        break;
+      case 1:
+        csv += "  " + name + " , " + hours + " ,\"" + label + "\"" + more + "\r\n";
+        break;
+      case 2:
+        csv += "\"" + name + "\"," + hours + "," + label + more + ",cells\n\n";
+        break;
+      case 3:
+        csv += name + "," + hours + "," + label + more + "\r\n,,\n";
+        break;
+      default:
+        csv += name + ",\"" + hours + "\"," + label + more + "\n";
+        break;
+    }
+    tabs += name + "\t" + hours + "\t" + label + "\n";
+  }
+  ASSERT_GT(csv.size(), BlockReader::kLeadBlockSize);
+  ListFindings findings;
+  testing::expectSameTable(readList(csv, findings, kCsv), readList(tabs));
+  EXPECT_EQ(warningLines("cities.csv", findings), "");
 }
 
 TEST(ReadCsvList, TabSeparatedListsAreReadAsEver) {
