@@ -13,8 +13,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
+#define ZELVORN_WIDE_COMPARES 1
 #endif
 
 #include "system/block_reader.h"
@@ -144,13 +146,16 @@ std::size_t longRepeatedLength(const unsigned char* at, std::size_t left, const 
   return static_cast<std::size_t>(at - from);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#ifdef ZELVORN_WIDE_COMPARES
 // Where the processor has them, a long run goes through AVX-512 or AVX2
-// compares, twice or four times as wide: the scan of blank lines is then
+// compares, two or four times as wide: the scan of blank lines is then
 // bound by how fast the block comes in from the cache, no longer by the
 // number of compares. The functions are built for those instructions alone
-// and chosen once the processor is known to have them; GCC for Windows
-// keeps the stack too little aligned for them, so Windows keeps SSE2.
+// and chosen from what the C library found of the processor as it started:
+// asking the processor again takes a trap to the hypervisor in a virtual
+// machine, which costs more than a short list's whole scan. Other systems
+// keep SSE2 (GCC for Windows keeps the stack too little aligned for wider
+// registers).
 [[gnu::target("avx2")]] std::size_t longRepeatedLengthAvx2(const unsigned char* at, std::size_t left,
                                                             const unsigned char* pattern) {
   const __m256i want = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern)));
@@ -196,9 +201,8 @@ std::size_t longRepeatedLength(const unsigned char* at, std::size_t left, const 
 using LongRepeatedLength = std::size_t (*)(const unsigned char*, std::size_t, const unsigned char*);
 
 LongRepeatedLength chooseLongRepeatedLength() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw")) return longRepeatedLengthAvx512;
-  if (__builtin_cpu_supports("avx2")) return longRepeatedLengthAvx2;
+  if (CPU_FEATURE_ACTIVE(AVX512BW)) return longRepeatedLengthAvx512;
+  if (CPU_FEATURE_ACTIVE(AVX2)) return longRepeatedLengthAvx2;
   return longRepeatedLength;
 }
 
