@@ -52,8 +52,9 @@ int listCommand(const Options& options) {
   }
 
   const Listing listing = listDatabase(database, options.charset, [&](const ListedCity& listed) {
-    if (!hasListingWarnings(listed.city, listed.lost, listed.number)) return;
-    printWarnings(listingWarningLines(databaseName, listed.city, listed.lost, listed.number));
+    if (!hasListingWarnings(listed.city, listed.lost, listed.number, listed.startsLikeUtf16)) return;
+    printWarnings(
+        listingWarningLines(databaseName, listed.city, listed.lost, listed.number, listed.startsLikeUtf16));
   });
   if (listing.error) return finish(*listing.error, databaseName);
   return printAndFinish(listing.text.text());

@@ -27,6 +27,9 @@ struct ListedCity {
   // What its line cannot carry (appendListLine's phrases); empty for nearly
   // every record.
   const std::vector<std::string>& lost;
+  // Its line starts the listing with the bytes of a UTF-16 byte order mark,
+  // so that the listing reads back as UTF-16 (see startsLikeUtf16).
+  bool startsLikeUtf16 = false;
 };
 
 struct Listing {
@@ -52,7 +55,8 @@ Listing listDatabase(std::span<const std::uint8_t> database, Charset charset, Ea
   if (listing.error) return listing;
   std::string problem = readDatabase(database, [&](const StoredCity& city) {
     const std::vector<std::string> lost = listing.text.append(city.offsetMinutes, city.label, city.name, charset);
-    eachCity(ListedCity{city, ++listing.count, lost});
+    const bool first = listing.count == 0;
+    eachCity(ListedCity{city, ++listing.count, lost, first && startsLikeUtf16(listing.text.text())});
   });
   if (!problem.empty()) listing.error = Error{.kind = Error::Kind::kRefused, .detail = std::move(problem)};
   return listing;

@@ -13,6 +13,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && __has_include(<sys/platform/x86.h>)
+#include <immintrin.h>
+#include <sys/platform/x86.h>
+#define ZELVORN_WIDE_COMPARES 1
+#endif
 
 #include "system/block_reader.h"
 #include "list/csv_reader.h"
@@ -63,26 +68,6 @@ class PieceScanner {
   bool refill();
   void skipBlankLines();
 
-  // Where one byte next lies in the block, at or after the place it was
-  // asked from, or the block's end. It is looked for when a piece first
-  // needs it and again only once a piece has passed it, so that most
-  // pieces need one search, for their line feed, and a block of blank lines
-  // none.
-  struct NextByte {
-    unsigned char byte;
-    bool known = false;
-    std::size_t at = 0;
-
-    std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
-      if (!known || at < pos) {
-        const auto* const found =
-            static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
-        at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
-        known = true;
-      }
-      return at;
-    }
-  };
   // Rare, and kept out of next() so that next() stays small enough to inline.
   [[gnu::noinline]] bool textFollows();
   [[gnu::noinline]] std::string_view assemble();
@@ -155,12 +140,87 @@ bool repeats(const unsigned char* at, const unsigned char* pattern) {
 #endif
 }
 
+// How many bytes from `at`, in steps of 128, are copies of `pattern`.
+std::size_t longRepeatedLength(const unsigned char* at, std::size_t left, const unsigned char* pattern) {
+  const unsigned char* const from = at;
+  while (left >= 128 && repeats<128>(at, pattern)) at += 128, left -= 128;
+  return static_cast<std::size_t>(at - from);
+}
+
+#ifdef ZELVORN_WIDE_COMPARES
+// Where the processor has them, a long run goes through AVX-512 or AVX2
+// compares, two or four times as wide: the scan of blank lines is then
+// bound by how fast the block comes in from the cache, no longer by the
+// number of compares. The functions are built for those instructions alone
+// and chosen from what the C library found of the processor as it started:
+// asking the processor again takes a trap to the hypervisor in a virtual
+// machine, which costs more than a short list's whole scan. Other systems
+// keep SSE2 (GCC for Windows keeps the stack too little aligned for wider
+// registers).
+[[gnu::target("avx2")]] std::size_t longRepeatedLengthAvx2(const unsigned char* at, std::size_t left,
+                                                            const unsigned char* pattern) {
+  const __m256i want = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern)));
+  const auto* const from = reinterpret_cast<const __m256i*>(at);
+  const auto* words = from;
+  // A lambda would not be built for AVX2, so the four compares are written out.
+  for (; left >= 128; words += 4, left -= 128) {
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(words), want),
+                        _mm256_xor_si256(_mm256_loadu_si256(words + 1), want)),
+        _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(words + 2), want),
+                        _mm256_xor_si256(_mm256_loadu_si256(words + 3), want)));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return static_cast<std::size_t>(words - from) * 32;
+}
+
+[[gnu::target("avx512f,avx512bw")]] std::size_t longRepeatedLengthAvx512(const unsigned char* at, std::size_t left,
+                                                                         const unsigned char* pattern) {
+  long long halves[2];
+  std::memcpy(halves, pattern, 16);
+  const __m512i want = _mm512_set_epi64(halves[1], halves[0], halves[1], halves[0], halves[1], halves[0], halves[1],
+                                        halves[0]);
+  const auto* const from = reinterpret_cast<const __m512i*>(at);
+  const auto* words = from;
+  for (; left >= 256; words += 4, left -= 256) {
+    const __m512i any = _mm512_or_si512(
+        _mm512_or_si512(_mm512_xor_si512(_mm512_loadu_si512(words), want),
+                        _mm512_xor_si512(_mm512_loadu_si512(words + 1), want)),
+        _mm512_or_si512(_mm512_xor_si512(_mm512_loadu_si512(words + 2), want),
+                        _mm512_xor_si512(_mm512_loadu_si512(words + 3), want)));
+    if (_mm512_test_epi64_mask(any, any) != 0) break;
+  }
+  // The last 128 bytes of a run that a step of 256 would pass.
+  if (left >= 128) {
+    const __m512i any = _mm512_or_si512(_mm512_xor_si512(_mm512_loadu_si512(words), want),
+                                        _mm512_xor_si512(_mm512_loadu_si512(words + 1), want));
+    if (_mm512_test_epi64_mask(any, any) == 0) words += 2;
+  }
+  return static_cast<std::size_t>(words - from) * 64;
+}
+
+using LongRepeatedLength = std::size_t (*)(const unsigned char*, std::size_t, const unsigned char*);
+
+LongRepeatedLength chooseLongRepeatedLength() {
+  if (CPU_FEATURE_ACTIVE(AVX512BW)) return longRepeatedLengthAvx512;
+  if (CPU_FEATURE_ACTIVE(AVX2)) return longRepeatedLengthAvx2;
+  return longRepeatedLength;
+}
+
+const LongRepeatedLength longRepeats = chooseLongRepeatedLength();
+#else
+constexpr auto longRepeats = longRepeatedLength;
+#endif
+
 // How many bytes from `at`, in steps of 32, are copies of `pattern`.
 std::size_t repeatedLength(const unsigned char* at, std::size_t left, const unsigned char* pattern) {
   // Most calls come at a city's line, where the first byte already differs.
   if (left == 0 || *at != pattern[0]) return 0;
   const unsigned char* const from = at;
-  while (left >= 128 && repeats<128>(at, pattern)) at += 128, left -= 128;
+  if (left >= 128) {
+    const std::size_t run = longRepeats(at, left, pattern);
+    at += run, left -= run;
+  }
   while (left >= 32 && repeats<32>(at, pattern)) at += 32, left -= 32;
   return static_cast<std::size_t>(at - from);
 }
@@ -457,13 +517,17 @@ bool readsLikeHeader(std::string_view hours) {
 }
 
 // Hours with a decimal comma, as spreadsheets in many languages write them,
-// and no point: the comma is the point.
-void readDecimalComma(std::string& hours) {
+// and no point: the comma is the point. Such hours are put in `pointed`
+// with the point in place of the comma; the others stay as they are.
+std::string_view readDecimalComma(std::string_view hours, std::string& pointed) {
   const std::size_t comma = hours.find(',');
-  if (comma != std::string::npos && hours.find(',', comma + 1) == std::string::npos &&
-      hours.find('.') == std::string::npos) {
-    hours[comma] = '.';
+  if (comma == std::string_view::npos || hours.find(',', comma + 1) != std::string_view::npos ||
+      hours.find('.') != std::string_view::npos) {
+    return hours;
   }
+  pointed.assign(hours);
+  pointed[comma] = '.';
+  return pointed;
 }
 
 // Reads a comma-separated list (see CsvScanner) into the table. Each row
@@ -473,7 +537,9 @@ void readDecimalComma(std::string& hours) {
 // is skipped, and so is one with an empty name, with a finding; the first
 // row that holds text is skipped as a header where readsLikeHeader says so
 // and, with the zone reading, its hours cell names no zone either ("UTC").
-// A NUL byte ends its cell, since a slot could hold nothing after it.
+// A NUL byte ends its cell, since a slot could hold nothing after it; that,
+// and the bytes a cell dropped past its limit, are findings of the row's
+// own, as a long line and a NUL are of a tab-separated list's.
 [[gnu::noinline]] std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
                                                    const ReadingOptions& options) {
   using Kind = ListFinding::Kind;
@@ -483,7 +549,7 @@ void readDecimalComma(std::string& hours) {
   ListInspector inspector(charset);
   CsvScanner scanner(list, charset);
   CsvRow row;
-  std::string text;
+  std::string pointedHours;
   EncodedField convertedName;
   EncodedField convertedLabel;
   bool firstRow = true;
@@ -494,18 +560,52 @@ void readDecimalComma(std::string& hours) {
   bool encodingNoted = false;
   const auto noteEncoding = [&] {
     if (std::exchange(encodingNoted, true)) return;
+    inspector.readsCells(scanner.separator());
     if (scanner.text().takenAsWindowsText()) inspector.takenAsWindowsText();
     if (scanner.text().looksLikeUtf16()) inspector.utf16WithoutMark();
+  };
+  constexpr std::array<Field, CsvRow::kKeptCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
+  // What a kept cell lost past its limit or its NUL, said in the order of
+  // the cells.
+  std::array<std::size_t, CsvRow::kKeptCells> afterNul{};
+  const auto noteCutCells = [&] {
+    for (std::size_t cell = 0; cell < CsvRow::kKeptCells; ++cell) {
+      for (const auto& [kind, bytes] : {std::pair{Kind::kLongLine, row.droppedBytes[cell]},
+                                        std::pair{Kind::kNulEndsLine, afterNul[cell]}}) {
+        if (bytes == 0) continue;
+        if (ListFinding* const finding = inspector.addCsvFinding(kind, row.line)) {
+          finding->field = kFields[cell];
+          finding->ignoredBytes = bytes;
+          finding->separator = scanner.separator();
+        }
+      }
+    }
   };
   while (scanner.next(row)) {
     noteEncoding();
     if (!row.holdsText) continue;
-    for (std::string& cell : row.cells) cell.resize(std::min(cell.size(), cell.find('\0')));
-    std::string& hoursCell = row.cells[1];
-    if (std::exchange(firstRow, false) && readsLikeHeader(hoursCell) &&
-        !(options.zones && readZoneFieldForm(hoursCell))) {
+    bool cellsCut = row.droppedBytes != decltype(row.droppedBytes){};
+    for (std::size_t cell = 0; cell < CsvRow::kKeptCells && row.mayHoldNul; ++cell) {
+      std::string_view& text = row.cells[cell];
+      const std::size_t nul = text.find('\0');
+      afterNul[cell] = nul == std::string_view::npos ? 0 : text.size() - nul - 1;
+      cellsCut = cellsCut || afterNul[cell] != 0;
+      text = text.substr(0, nul);
+    }
+    const std::string_view hoursCell = row.cells[1];
+    const bool header = std::exchange(firstRow, false) && readsLikeHeader(hoursCell) &&
+                        !(options.zones && readZoneFieldForm(hoursCell));
+    if (!header && !row.cells[0].empty() && table.full()) {
+      inspector.tableFull(row.line);
+      break;
+    }
+    if (cellsCut) [[unlikely]] {
+      noteCutCells();
+      afterNul.fill(0);
+    }
+    if (header) {
       if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvHeader, row.line)) {
-        finding->cells.assign(row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(row.cellCount));
+        for (std::size_t cell = 0; cell < row.cellCount; ++cell) finding->cells.emplace_back(row.cells[cell]);
       }
       continue;
     }
@@ -513,11 +613,6 @@ void readDecimalComma(std::string& hours) {
       inspector.addCsvFinding(Kind::kCsvNoName, row.line);
       continue;
     }
-    if (table.full()) {
-      inspector.tableFull(row.line);
-      break;
-    }
-    constexpr std::array<Field, CsvRow::kKeptCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
     for (std::size_t cell = 0; cell < CsvRow::kKeptCells; ++cell) {
       if (!row.lineBreak[cell]) continue;
       if (ListFinding* const finding = inspector.addCsvFinding(Kind::kCsvLineBreak, row.line)) {
@@ -526,21 +621,23 @@ void readDecimalComma(std::string& hours) {
       }
     }
     if (options.sources != nullptr) addSource(*options.sources, row.line, hoursCell);
-    readDecimalComma(hoursCell);
-
-    // The fields lie in one text, as the pieces of a tab-separated list do.
-    text.assign(row.cells[0]).append(1, '\t').append(hoursCell).append(1, '\t').append(row.cells[2]);
-    const std::string_view name(text.data(), row.cells[0].size());
-    const std::string_view hours(name.data() + name.size() + 1, hoursCell.size());
-    const std::string_view label(hours.data() + hours.size() + 1, row.cells[2].size());
+    const std::string_view name = row.cells[0];
+    const std::string_view hours = readDecimalComma(hoursCell, pointedHours);
+    const std::string_view label = row.cells[2];
     CityRecord& city = table.slots[table.count++];
     const std::size_t nameKept = storeText(city.cityName, name, charset, convertedName);
     const ZoneField* const zone = zones ? &zones->read(hours, name, label, city) : nullptr;
     if (zone == nullptr) city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
     const std::size_t labelKept = storeText(city.label, label, charset, convertedLabel);
+    // The piece's text is the name on, as a tab-separated line's: the
+    // inspector, told that the list has cells, asks no more of it.
+    const bool carriageReturn =
+        row.mayHoldCarriageReturn && (name.find('\r') != std::string_view::npos ||
+                                      hours.find('\r') != std::string_view::npos ||
+                                      label.find('\r') != std::string_view::npos);
     inspector.inspect({.line = row.line,
-                       .text = text,
-                       .holdsCarriageReturn = text.find('\r') != std::string::npos,
+                       .text = name,
+                       .holdsCarriageReturn = carriageReturn,
                        .name = {name, nameKept, converts ? &convertedName : nullptr},
                        .hours = hours,
                        .label = {label, labelKept, converts ? &convertedLabel : nullptr},

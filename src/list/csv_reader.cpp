@@ -1,5 +1,7 @@
 #include "list/csv_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace zelvorn {
@@ -14,6 +16,7 @@ bool CsvScanner::refill() {
   if (ended_) return false;
   block_ = blocks_.next();
   pos_ = 0;
+  nextQuote_.known = nextCarriageReturn_.known = nextTab_.known = nextEndOfText_.known = nextNul_.known = false;
   if (block_.empty()) {
     ended_ = true;
     return false;
@@ -95,18 +98,72 @@ bool CsvScanner::next(CsvRow& row) {
       chooseSeparator();
     }
   }
-  for (std::string& cell : row.cells) cell.clear();
   row.lineBreak.fill(false);
+  row.droppedBytes.fill(0);
   row.cellCount = 0;
   row.holdsText = false;
+  row.mayHoldNul = row.mayHoldCarriageReturn = true;
   row.line = lineFeeds_ + 1;
+  return splitPlainRow(row) || readRow(row);
+}
+
+// A plain row: one that ends with a line feed in this block, holds no quote,
+// no 0x1A, no carriage return but one right before its line feed, no tab
+// unless tabs part its cells, and no more than kMaxCellBytes bytes. Its
+// cells are then the runs between separators without the spaces around
+// them, as readRow finds them, and are handed out as views of the block.
+bool CsvScanner::splitPlainRow(CsvRow& row) {
+  if (ended_ || pos_ >= block_.size()) return false;
+  const unsigned char* const bytes = block_.data();
+  const std::size_t window = std::min(block_.size() - pos_, kMaxCellBytes + 2);
+  const void* const lineFeed = std::memchr(bytes + pos_, '\n', window);
+  if (lineFeed == nullptr) return false;
+  const auto lineEnd = static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - bytes);
+  const std::size_t end = lineEnd > pos_ && bytes[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+  if (end - pos_ > kMaxCellBytes || nextQuote_.from(block_, pos_) < end ||
+      nextCarriageReturn_.from(block_, pos_) < end || nextEndOfText_.from(block_, pos_) < lineEnd ||
+      (separator_ != '\t' && nextTab_.from(block_, pos_) < end)) {
+    return false;
+  }
+  const char* const text = reinterpret_cast<const char*>(bytes);
+  std::size_t cell = 0;
+  std::size_t at = pos_;
+  while (true) {
+    const void* const separator = std::memchr(text + at, separator_, end - at);
+    const std::size_t cellEnd =
+        separator == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(separator) - text);
+    std::size_t first = at;
+    std::size_t last = cellEnd;
+    while (first < last && text[first] == ' ') ++first;
+    while (last > first && text[last - 1] == ' ') --last;
+    if (cell < CsvRow::kKeptCells) {
+      row.cells[cell] = std::string_view(text + first, last - first);
+      row.holdsText = row.holdsText || last > first;
+    } else {
+      row.holdsText = row.holdsText || last > first;
+    }
+    ++cell;
+    if (separator == nullptr) break;
+    at = cellEnd + 1;
+  }
+  for (std::size_t missing = cell; missing < CsvRow::kKeptCells; ++missing) row.cells[missing] = {};
+  row.cellCount = std::min(cell, CsvRow::kKeptCells);
+  row.mayHoldNul = nextNul_.from(block_, pos_) < end;
+  row.mayHoldCarriageReturn = false;
+  pos_ = lineEnd + 1;
+  ++lineFeeds_;
+  return true;
+}
+
+bool CsvScanner::readRow(CsvRow& row) {
+  for (std::string& cell : built_) cell.clear();
   int c = nextByte();
   if (c < 0) return false;
 
   enum class State { kStart, kPlain, kQuoted, kQuoteSeen };
   State state = State::kStart;
   std::size_t cell = 0;
-  std::string* text = &row.cells[0];
+  std::string* text = &built_[0];
   // The bytes of the cell up to its closing quote, which trimming keeps.
   std::size_t quotedLength = 0;
   bool laterCellText = false;
@@ -117,6 +174,8 @@ bool CsvScanner::next(CsvRow& row) {
       laterCellText = laterCellText || byte != ' ';
     } else if (text->size() < kMaxCellBytes) {
       text->push_back(static_cast<char>(byte));
+    } else {
+      ++row.droppedBytes[cell];
     }
   };
   const auto endCell = [&] {
@@ -124,7 +183,7 @@ bool CsvScanner::next(CsvRow& row) {
       while (text->size() > quotedLength && text->back() == ' ') text->pop_back();
     }
     ++cell;
-    text = cell < CsvRow::kKeptCells ? &row.cells[cell] : nullptr;
+    text = cell < CsvRow::kKeptCells ? &built_[cell] : nullptr;
     quotedLength = 0;
     state = State::kStart;
   };
@@ -175,7 +234,10 @@ bool CsvScanner::next(CsvRow& row) {
   }
   row.cellCount = cell < CsvRow::kKeptCells ? cell : CsvRow::kKeptCells;
   row.holdsText = laterCellText;
-  for (const std::string& kept : row.cells) row.holdsText = row.holdsText || !kept.empty();
+  for (std::size_t kept = 0; kept < CsvRow::kKeptCells; ++kept) {
+    row.cells[kept] = built_[kept];
+    row.holdsText = row.holdsText || !built_[kept].empty();
+  }
   return true;
 }
 

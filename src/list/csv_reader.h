@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "list/list_blocks.h"
 
@@ -41,14 +42,23 @@ struct CsvRow {
   // The line the row starts on, counting line feeds from 1, also those
   // inside quotes.
   std::size_t line = 0;
-  // The first kKeptCells cells; those the row lacks are empty.
-  std::array<std::string, kKeptCells> cells;
+  // The first kKeptCells cells; those the row lacks are empty. Valid until
+  // the next row is read: a cell without quotes of a row within one block is
+  // a view of the block's bytes, any other lies in the scanner.
+  std::array<std::string_view, kKeptCells> cells;
   // How many cells the row has, up to kKeptCells.
   std::size_t cellCount = 0;
   // Whether a kept cell is not empty, or a later one holds more than spaces.
   bool holdsText = false;
   // Whether a line break inside quotes became a space in each kept cell.
   std::array<bool, kKeptCells> lineBreak{};
+  // How many bytes of each kept cell were dropped past
+  // CsvScanner::kMaxCellBytes.
+  std::array<std::size_t, kKeptCells> droppedBytes{};
+  // Whether the row may hold a NUL, or a kept cell a carriage return: false
+  // only where it is known to hold none.
+  bool mayHoldNul = true;
+  bool mayHoldCarriageReturn = true;
 };
 
 // Hands out the rows of a comma-separated list in order.
@@ -66,6 +76,8 @@ class CsvScanner {
 
   // What the start of the list said of its encoding.
   const ListBlocks& text() const { return blocks_; }
+  // What parts the cells, chosen when the first row is read.
+  char separator() const { return separator_; }
   bool failed() const { return blocks_.failed() && !lateFailure_; }
   int error() const { return blocks_.error(); }
   // Whether a byte 0x1A ended the list with text behind it, and on which line.
@@ -78,10 +90,23 @@ class CsvScanner {
   bool refill();
   void chooseSeparator();
   bool textFollows();
+  // Reads a row the simple way where it can, as nearly every row is read:
+  // see splitPlainRow in csv_reader.cpp.
+  bool splitPlainRow(CsvRow& row);
+  // Reads a row byte by byte, through the quotes and across blocks.
+  bool readRow(CsvRow& row);
 
   ListBlocks blocks_;
   std::span<const unsigned char> block_;
   std::size_t pos_ = 0;
+  // The bytes that a plain row holds none of.
+  NextByte nextQuote_{'"'};
+  NextByte nextCarriageReturn_{'\r'};
+  NextByte nextTab_{'\t'};
+  NextByte nextEndOfText_{0x1A};
+  NextByte nextNul_{'\0'};
+  // The cells of a row read byte by byte.
+  std::array<std::string, CsvRow::kKeptCells> built_;
   bool started_ = false;
   bool ended_ = false;
   bool lateFailure_ = false;

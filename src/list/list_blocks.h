@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,27 @@ class ListBlocks {
   // The bytes of a character that the last block cut, and the text decoded.
   std::string carried_;
   std::string decoded_;
+};
+
+// Where one byte next lies in a block, at or after the place it is asked
+// from, or the block's end. It is looked for when a scan first needs it and
+// again only once the scan has passed it, so that a scan that asks at every
+// line pays one search of the block for each time the byte occurs, and a
+// block without it one search in all. Forget it when the block changes.
+struct NextByte {
+  unsigned char byte;
+  bool known = false;
+  std::size_t at = 0;
+
+  std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
+    if (!known || at < pos) {
+      const auto* const found =
+          static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
+      at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
+      known = true;
+    }
+    return at;
+  }
 };
 
 }  // namespace zelvorn

@@ -232,11 +232,14 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
   inspectCut(piece.line, Field::kName, piece.name);
   inspectReplaced(piece.line, Field::kName, piece.name);
   if (piece.hours.empty() && hasWordReadingAsHours(name)) {
-    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) finding->read = name;
+    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) {
+      finding->read = name;
+      finding->separator = separator_;
+    }
   }
   // Quotes and spaces of a line that is all one field belong to the values
   // it parts by commas, which its own warning is about.
-  if (startsLine && piece.hours.empty() && readsLikeCommaSeparated(piece.text)) {
+  if (separator_ == '\0' && startsLine && piece.hours.empty() && readsLikeCommaSeparated(piece.text)) {
     if (ListFinding* const finding = findings_.add(Kind::kCommaSeparated, piece.line)) finding->read = name;
   } else {
     inspectEdges(piece.line, Field::kName, name);
@@ -317,7 +320,7 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
     finding->read = hours;
     finding->minutes = minutes;
     const std::string_view name = piece.name.read;
-    if (hours.data() - (name.data() + name.size()) > 1) {
+    if (separator_ == '\0' && hours.data() - (name.data() + name.size()) > 1) {
       finding->hint = Hint::kAfterTabs;
     } else {
       ProbableHours probable = probableHours(hours);

@@ -37,12 +37,18 @@ struct ListFinding {
     // `splitsCharacter`.
     kFieldCut,
     // A line of one field that reads like fields parted by spaces: `read`.
+    // In a comma-separated list, a row without hours whose name reads so:
+    // `read`, `separator`.
     kSpacesForTabs,
     // A carriage return stayed in a field (the first such field): `field`, `read`.
     kCarriageReturn,
-    // A line longer than a piece, read in pieces.
+    // A line longer than a piece, read in pieces. In a comma-separated
+    // list, a kept cell longer than CsvScanner::kMaxCellBytes, whose further
+    // bytes are dropped: `field`, `ignoredBytes` (how many), `separator`.
     kLongLine,
-    // A NUL byte ends the line while more follows: `ignoredBytes`.
+    // A NUL byte ends the line while more follows: `ignoredBytes`. In a
+    // comma-separated list it ends a kept cell: `field`, `ignoredBytes` (the
+    // cell's bytes after it), `separator`.
     kNulEndsLine,
     // A byte 0x1A ends the list while text follows it.
     kTextAfterEndOfText,
@@ -162,6 +168,9 @@ struct ListFinding {
   std::int16_t zoneMinutes = 0;
   std::int64_t instant = 0;
   std::int64_t changeInstant = 0;
+  // The byte that parts the cells of a comma-separated list, for the kinds
+  // that say so; 0 in a tab-separated list.
+  char separator = '\0';
 };
 
 // How many kinds of finding there are: kZoneChange is the last.
@@ -236,7 +245,8 @@ struct ListPiece {
   std::string_view afterNul = {};
   // A carriage return stayed in the text (one not followed by a line feed).
   bool holdsCarriageReturn = false;
-  // The fields, empty where the piece has none; all are views into `text`.
+  // The fields, empty where the piece has none; all are views into `text`,
+  // but a comma-separated row's (see ListInspector::readsCells).
   ListField name = {};
   std::string_view hours = {};
   ListField label = {};
@@ -287,6 +297,11 @@ class ListInspector {
   void noCities();
   // The note on the first change of offset ahead, read at `instant`.
   void zoneChangeAhead(std::int64_t instant, const ZoneChangeAhead& change);
+  // The list is comma-separated values whose cells `separator` parts, which
+  // the findings about its rows say. A piece then stands for a row: its
+  // fields are its first three cells, which need not lie in one text, and
+  // its text starts with the name.
+  void readsCells(char separator) { separator_ = separator; }
 
   ListFindings takeFindings() { return std::move(findings_); }
 
@@ -358,6 +373,8 @@ class ListInspector {
   Charset charset_ = Charset::kBytes;
   // Set from the start where the text is converted: UTF-8 is then expected.
   bool sawUtf8_ = false;
+  // What parts the cells of a comma-separated list; 0 for a tab-separated one.
+  char separator_ = '\0';
 };
 
 }  // namespace zelvorn

@@ -40,6 +40,14 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
 // "+5:45".
 std::string hoursAsListed(std::int16_t offsetMinutes);
 
+// Whether a list that starts with `text` is read as UTF-16: its first two
+// bytes are a UTF-16 byte order mark, FF FE or FE FF, whatever follows
+// them. A listing whose first name starts so does not read back as its
+// cities.
+inline bool startsLikeUtf16(std::string_view text) {
+  return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
 // The longest whole or half hours of a list line with the tabs around
 // them, "\t-545.5\t": 16-bit minutes reach no further than 546 hours.
 inline constexpr std::size_t kMaxHoursWithTabs = 2 + 6;

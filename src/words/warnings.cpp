@@ -8,6 +8,7 @@
 
 #include "charset/charset.h"
 #include "list/city_list_reader.h"
+#include "list/csv_reader.h"
 #include "list/list_line_writer.h"
 #include "list/zone_field.h"
 #include "words/shown_text.h"
@@ -255,8 +256,43 @@ std::string fieldWarning(const ListFinding& finding, Voice voice) {
   }
 }
 
+// The separator of a comma-separated list's cells, as the words for them.
+const char* separatorNames(char separator) {
+  switch (separator) {
+    case '\t':
+      return "tabs";
+    case ';':
+      return "semicolons";
+    default:
+      return "commas";
+  }
+}
+
+// The warnings about a row of a comma-separated list that take the kinds of
+// a tab-separated line's: the cell's limit and a NUL end a cell, not a line.
+std::string cellWarning(const ListFinding& finding) {
+  const std::string cell = std::string("the ") + fieldName(finding.field) + " cell";
+  const std::string bytes =
+      std::to_string(finding.ignoredBytes) + (finding.ignoredBytes == 1 ? " byte" : " bytes");
+  switch (finding.kind) {
+    case Kind::kSpacesForTabs:
+      return "the row has no hours, so all of " + quoted(finding.read) +
+             " is the name and the offset is 0 minutes (cells are separated by " +
+             separatorNames(finding.separator) + ", not spaces)";
+    case Kind::kLongLine:
+      return cell + " is longer than " + std::to_string(CsvScanner::kMaxCellBytes) + " bytes; " +
+             (finding.ignoredBytes == 1 ? "its last byte is" : "its last " + bytes + " are") + " dropped";
+    case Kind::kNulEndsLine:
+      return "a NUL byte ends " + cell + " early; the " + bytes + " after it in the cell " +
+             (finding.ignoredBytes == 1 ? "is" : "are") + " ignored";
+    default:
+      return {};
+  }
+}
+
 // The warnings about a line as a whole, or about the list.
 std::string lineWarning(const ListFinding& finding, Voice voice) {
+  if (finding.separator != '\0') return cellWarning(finding);
   const std::string pieces = std::to_string(kMaxPieceLength);
   switch (finding.kind) {
     case Kind::kSpacesForTabs:
@@ -349,7 +385,21 @@ std::string savedListWarning(const ListFinding& finding, Voice voice) {
 }
 
 // What findings of `kind` are, as one and as several, for moreWarningText.
-std::pair<std::string, std::string> countedPhrases(Kind kind) {
+std::pair<std::string, std::string> countedPhrases(Kind kind, bool csv) {
+  if (csv) {
+    const std::string cellBytes = std::to_string(CsvScanner::kMaxCellBytes);
+    switch (kind) {
+      case Kind::kSpacesForTabs:
+        return {"row has no hours but reads like cells separated by spaces",
+                "rows have no hours but read like cells separated by spaces"};
+      case Kind::kLongLine:
+        return {"cell is longer than " + cellBytes + " bytes", "cells are longer than " + cellBytes + " bytes"};
+      case Kind::kNulEndsLine:
+        return {"cell ends early at a NUL byte", "cells end early at a NUL byte"};
+      default:
+        break;
+    }
+  }
   const std::string pieces = std::to_string(kMaxPieceLength);
   const std::string lastCity = ordinal(static_cast<std::size_t>(CityTable::kCapacity));
   // One for each kind, in the order of ListFinding::Kind.
@@ -443,8 +493,8 @@ std::string warningText(const ListFinding& finding, Voice voice) {
   return "the list says something odd here";
 }
 
-std::string moreWarningText(Kind kind, std::size_t count) {
-  const auto [one, several] = countedPhrases(kind);
+std::string moreWarningText(Kind kind, std::size_t count, bool csv) {
+  const auto [one, several] = countedPhrases(kind, csv);
   return groupedByThousands(count) + " more " + (count == 1 ? one : several);
 }
 
@@ -456,7 +506,7 @@ std::vector<std::string> moreWarnings(const ListFindings& findings) {
     if (seen[kind]) continue;
     seen[kind] = true;
     if (const std::size_t more = findings.notKept(finding.kind); more > 0) {
-      texts.push_back(moreWarningText(finding.kind, more));
+      texts.push_back(moreWarningText(finding.kind, more, finding.separator != '\0'));
     }
   }
   return texts;
@@ -490,9 +540,9 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
 }
 
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed) {
+                                         std::size_t listed, bool startsLikeUtf16) {
   std::vector<std::string> warnings;
-  if (!hasListingWarnings(city, lost, listed)) return warnings;
+  if (!hasListingWarnings(city, lost, listed, startsLikeUtf16)) return warnings;
   const auto listedClosely = [&warnings](const std::string& what) {
     warnings.push_back(what + "; it is listed as closely as a list line allows.");
   };
@@ -504,6 +554,12 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
   for (const std::string& what : lost) listedClosely(what);
   if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");
   if (city.bytesAfterName) listedClosely("bytes after its name's terminating zero are not listed");
+  if (startsLikeUtf16) {
+    const char* const mark = city.name.starts_with("\xFE\xFF") ? "FE FF" : "FF FE";
+    warnings.push_back(std::string("its name starts with the bytes ") + mark +
+                       ", which mark a list saved as UTF-16: converting the listing reads it as UTF-16 text and "
+                       "does not give these cities back; it is listed all the same.");
+  }
   if (listed == CityTable::kCapacity + 1) {
     warnings.push_back("records after the " + ordinal(static_cast<std::size_t>(CityTable::kCapacity)) +
                        " are not kept by a conversion; it and the ones after it are listed all the same.");
@@ -512,11 +568,11 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
 }
 
 std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
-                                const std::vector<std::string>& lost, std::size_t listed) {
+                                const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16) {
   const std::string place = "Warning: " + quotedName(databaseName) + ": record " +
                             std::to_string(city.recordIndex + 1) + " (" + shownRecordName(city.name) + "): ";
   std::string lines;
-  for (const std::string& text : listingWarnings(city, lost, listed)) lines += place + text + "\n";
+  for (const std::string& text : listingWarnings(city, lost, listed, startsLikeUtf16)) lines += place + text + "\n";
   return lines;
 }
 

@@ -26,8 +26,10 @@ std::string warningText(const ListFinding& finding, Voice voice = Voice::kProgra
 
 // The text of the warning that stands for `count` findings of `kind` beyond
 // those kept, without the place in front: "5 more lines end early at a NUL
-// byte", the count grouped by commas in thousands.
-std::string moreWarningText(ListFinding::Kind kind, std::size_t count);
+// byte", the count grouped by commas in thousands. With `csv`, the words
+// are those for the rows and cells of a comma-separated list, where they
+// differ.
+std::string moreWarningText(ListFinding::Kind kind, std::size_t count, bool csv = false);
 
 // The moreWarningText of each kind with findings beyond those kept, in the
 // order of the first warning of each.
@@ -57,26 +59,28 @@ std::string listWarning(std::string_view listName, std::string_view text);
 std::string warningLines(std::string_view listName, const ListFindings& findings);
 
 // Whether listingWarnings has anything to say, as for nearly no record.
-inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed) {
+inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed,
+                               bool startsLikeUtf16) {
   return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1 ||
-         city.offsetMinutes % 30 != 0;
+         startsLikeUtf16 || city.offsetMinutes % 30 != 0;
 }
 
 // The warnings of a listing about `city`, the `listed`th record it lists
 // (counted from 1), whose list line cannot carry `lost` (appendListLine's
 // phrases): the text of each, without the place in front. They say what the
-// line cannot carry, how an offset that is no whole or half hour is listed
-// and, for the 513th record, that it and the records after it are more than
-// a conversion keeps.
+// line cannot carry, how an offset that is no whole or half hour is listed;
+// with `startsLikeUtf16`, that the listing starts with its bytes as with a
+// UTF-16 byte order mark; and, for the 513th record, that it and the records
+// after it are more than a conversion keeps.
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed);
+                                         std::size_t listed, bool startsLikeUtf16);
 
 // The same as lines for standard error, each with its place in front:
 // "Warning: <database>: record <n> (<name>): <text>", the record counted
 // from 1 in the record list and its name cut to a length that cannot fill
 // the terminal.
 std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
-                                const std::vector<std::string>& lost, std::size_t listed);
+                                const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16);
 
 }  // namespace zelvorn
 

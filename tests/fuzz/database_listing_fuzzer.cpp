@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/listing.h"
 #include "fuzz_support.h"
+#include "list/list_line_writer.h"
 #include "pdb/database_writer.h"
 
 namespace {
@@ -62,8 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // A listing whose first name starts with the bytes of a UTF-16 byte order
-  // mark reads back as UTF-16, which no warning of the listing says yet.
-  const bool startsLikeUtf16 = listing.starts_with("\xFF\xFE") || listing.starts_with("\xFE\xFF");
+  // mark reads back as UTF-16, which the listing warns of at its first
+  // record; such a listing is not read back.
+  const bool startsLikeUtf16 = zelvorn::startsLikeUtf16(listing);
+  std::size_t warnedOfUtf16 = 0;
+  const zelvorn::Listing listed =
+      zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, [&](const zelvorn::ListedCity& city) {
+        if (city.startsLikeUtf16) warnedOfUtf16 += city.number;
+      });
+  require(!listed.error && listed.text.text() == listing, "the listing is the lines appendListLine appends");
+  require(warnedOfUtf16 == (startsLikeUtf16 ? 1 : 0),
+          "the listing warns at its first record exactly where it starts like UTF-16");
   const zelvorn::CityTable table = zelvorn::fuzzing::readList(startsLikeUtf16 ? std::string() : listing);
   require(startsLikeUtf16 ||
               static_cast<std::size_t>(table.count) == std::min<std::size_t>(contents.cities.size(), 512),

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "list/list_line_writer.h"
 #include "pdb/database_writer.h"
 #include "support/big_endian.h"
 #include "words/warnings.h"
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(lost == 0, "a converted list's lines carry every name and label");
   // A listing whose first name starts with the bytes of a UTF-16 byte order
   // mark reads as UTF-16.
-  const bool startsLikeUtf16 = listing.starts_with("\xFF\xFE") || listing.starts_with("\xFE\xFF");
+  const bool startsLikeUtf16 = zelvorn::startsLikeUtf16(listing);
   if (halfHours && !startsLikeUtf16) {
     require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing), "Cities") == database,
             "the listing converts back to the same database");

@@ -8,6 +8,7 @@
 #include "list/city_list_reader.h"
 #include "support/lists.h"
 #include "support/test_support.h"
+#include "system/block_reader.h"
 #include "words/warnings.h"
 
 namespace zelvorn {
@@ -180,6 +181,36 @@ TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
       {"#London,0,GMT\n",
        "cities.csv:1: warning: the line starts with '#' but the list has no comments: it is read as the city "
        "\"#London\"\n"},
+      // Spaces where the list's separator was meant, worded for its cells.
+      {"London 0 GMT\n",
+       "cities.csv:1: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
+       "minutes (cells are separated by commas, not spaces)\n"},
+      {"Paris;1;CET\nLondon 0 GMT;;\n",
+       "cities.csv:2: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
+       "minutes (cells are separated by semicolons, not spaces)\n"},
+      {"Paris\t1\tCET\n\"London 0 GMT\"\n",
+       "cities.csv:2: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
+       "minutes (cells are separated by tabs, not spaces)\n"},
+      {"Route 66,-6,CST\nRoute 66\n", ""},
+      // What a cell loses past its limit and after a NUL byte.
+      {"Oslo\0x,1,N\0yz\n"s,
+       "cities.csv:1: warning: a NUL byte ends the name cell early; the 1 byte after it in the cell is ignored\n"
+       "cities.csv:1: warning: a NUL byte ends the label cell early; the 2 bytes after it in the cell are ignored\n"},
+      {"Oslo\0,1,N\0\nBergen,1,B,\0tail\n"s, ""},
+      {"\0Oslo,1,N\n"s,
+       "cities.csv:1: warning: a NUL byte ends the name cell early; the 4 bytes after it in the cell are ignored\n"
+       "cities.csv:1: warning: the row's first cell is empty, so it holds no city; it is skipped\n"
+       "cities.csv: warning: the list holds no city, so the database has no records\n"},
+      {"Oslo,1" + std::string(1022, ' ') + "x\n",
+       "cities.csv:1: warning: the hours cell is longer than 1023 bytes; its last byte is dropped\n"},
+      {"Bergen,1,B\nOslo,1" + std::string(1021, ' ') + "\txy,N\n",
+       "cities.csv:2: warning: the hours cell is longer than 1023 bytes; its last 2 bytes are dropped\n"},
+      {"Oslo,1" + std::string(1022, ' ') + "\n", ""},
+      {"Oslo,1,\"" + std::string(1030, 'N') + "\0x\"\n"s,
+       "cities.csv:1: warning: the label cell is longer than 1023 bytes; its last 9 bytes are dropped\n"
+       "cities.csv:1: warning: label is longer than 9 bytes; kept \"NNNNNNNNN\" and dropped \"" +
+           std::string(1014, 'N') + "\"\n"},
+      {"Oslo,1,L,\"" + std::string(2000, 'x') + "\"\n", ""},
       {"London,0,GMT\nMumbai,5.5,IST\n\"Washington, D.C.\",-5,EST\nMumbai,\"5,5\",IST\n", ""},
       {"London;0;GMT\nMumbai;5,5;IST\n\"Washington; D.C.\";-5;EST\n", ""},
   };
@@ -188,6 +219,42 @@ TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
     readList(test.list, findings, kCsv);
     EXPECT_EQ(warningLines("cities.csv", findings), test.warnings) << test.list;
   }
+}
+
+// Rows of every shape across the ends of the blocks the list is read in,
+// each read as its line of the tab-separated list is.
+TEST(ReadCsvList, ReadsRowsAcrossBlocksAsTheTabSeparatedLines) {
+  std::string csv;
+  std::string tabs;
+  for (int row = 0; row < CityTable::kCapacity; ++row) {
+    const std::string name = "City " + std::to_string(row) + std::string(static_cast<std::size_t>(row % 20), 'n');
+    const std::string hours = std::to_string(row % 25 - 11) + (row % 2 == 0 ? ".5" : "");
+    const std::string label = "L" + std::to_string(row);
+    // A fourth cell, which is ignored, makes the list longer than a block.
+    const std::string more = "," + std::string(static_cast<std::size_t>(row % 97), 'p');
+    switch (row % 5) {
+      case 0:
+        csv += name + "," + hours + "," + label + more + "\n";
+        break;
+      case 1:
+        csv += "  " + name + " , " + hours + " ,\"" + label + "\"" + more + "\r\n";
+        break;
+      case 2:
+        csv += "\"" + name + "\"," + hours + "," + label + more + ",cells\n\n";
+        break;
+      case 3:
+        csv += name + "," + hours + "," + label + more + "\r\n,,\n";
+        break;
+      default:
+        csv += name + ",\"" + hours + "\"," + label + more + "\n";
+        break;
+    }
+    tabs += name + "\t" + hours + "\t" + label + "\n";
+  }
+  ASSERT_GT(csv.size(), BlockReader::kLeadBlockSize);
+  ListFindings findings;
+  testing::expectSameTable(readList(csv, findings, kCsv), readList(tabs));
+  EXPECT_EQ(warningLines("cities.csv", findings), "");
 }
 
 TEST(ReadCsvList, TabSeparatedListsAreReadAsEver) {
@@ -202,9 +269,12 @@ TEST(CsvScanner, HoldsNoMoreOfACellThanASlotCouldNeed) {
   const CityTable table = readList(list, findings, kCsv);
   ASSERT_EQ(table.count, 1);
   EXPECT_EQ(std::string(table.slots[0].cityName.data()), std::string(31, 'x'));
-  ASSERT_EQ(findings.size(), 2u);
-  EXPECT_EQ(findings[0].kind, ListFinding::Kind::kCsvLineBreak);
-  EXPECT_EQ(findings[0].read.size(), CsvScanner::kMaxCellBytes);
+  ASSERT_EQ(findings.size(), 3u);
+  // The quote is never closed: the cell runs to the end of the list.
+  EXPECT_EQ(findings[0].kind, ListFinding::Kind::kLongLine);
+  EXPECT_EQ(findings[0].ignoredBytes, std::string(5000, 'x').size() + 6 - CsvScanner::kMaxCellBytes);
+  EXPECT_EQ(findings[1].kind, ListFinding::Kind::kCsvLineBreak);
+  EXPECT_EQ(findings[1].read.size(), CsvScanner::kMaxCellBytes);
 }
 
 TEST(ReadCsvList, CountsTheFindingsNotShown) {
@@ -216,6 +286,20 @@ TEST(ReadCsvList, CountsTheFindingsNotShown) {
   EXPECT_EQ(findings.notKept(ListFinding::Kind::kCsvNoName), 5u);
   EXPECT_EQ(moreWarnings(findings), (std::vector<std::string>{"5 more fields held a line break inside their quotes",
                                                               "5 more rows have an empty first cell and are skipped"}));
+}
+
+TEST(ReadCsvList, CountsTheCellsLostInTheirOwnWords) {
+  std::string list;
+  for (int row = 0; row < 22; ++row) {
+    list += "Oslo\0x,1,L\nLondon 0 GMT\nBergen,"s + std::string(1030, '1') + ",B\n";
+  }
+  ListFindings findings;
+  readList(list, findings, kCsv);
+  EXPECT_EQ(moreWarnings(findings),
+            (std::vector<std::string>{"2 more cells end early at a NUL byte",
+                                      "2 more rows have no hours but read like cells separated by spaces",
+                                      "2 more cells are longer than 1023 bytes",
+                                      "2 more hours lie outside every time zone (-12 to +14 hours)"}));
 }
 
 TEST(ReadCsvList, OnlyTheHeaderAndAChangeAheadAreNotes) {

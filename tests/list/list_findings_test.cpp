@@ -396,6 +396,8 @@ TEST(ListFindings, TheWarningForTheFindingsNotShown) {
     Kind kind;
     std::size_t count;
     std::string text;
+    // Words for the rows and cells of a comma-separated list.
+    bool csv = false;
   } cases[] = {
       {Kind::kNulEndsLine, 1, "1 more line ends early at a NUL byte"},
       {Kind::kNulEndsLine, 2'099'183, "2,099,183 more lines end early at a NUL byte"},
@@ -418,9 +420,17 @@ TEST(ListFindings, TheWarningForTheFindingsNotShown) {
       {Kind::kQuoted, 4, "4 more names or labels are wrapped in double quotes"},
       {Kind::kEdgeSpaces, 1, "1 more name or label starts or ends with a space"},
       {Kind::kEdgeSpaces, 1'200, "1,200 more names or labels start or end with a space"},
+      {Kind::kSpacesForTabs, 1, "1 more line has no tab but reads like fields separated by spaces"},
+      {Kind::kSpacesForTabs, 1, "1 more row has no hours but reads like cells separated by spaces", true},
+      {Kind::kSpacesForTabs, 3, "3 more rows have no hours but read like cells separated by spaces", true},
+      {Kind::kLongLine, 1, "1 more cell is longer than 1023 bytes", true},
+      {Kind::kLongLine, 7, "7 more cells are longer than 1023 bytes", true},
+      {Kind::kNulEndsLine, 1, "1 more cell ends early at a NUL byte", true},
+      {Kind::kNulEndsLine, 1'001, "1,001 more cells end early at a NUL byte", true},
+      {Kind::kEdgeSpaces, 2, "2 more names or labels start or end with a space", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(moreWarningText(c.kind, c.count), c.text) << c.count;
+    EXPECT_EQ(moreWarningText(c.kind, c.count, c.csv), c.text) << c.count;
   }
 }
 

@@ -189,6 +189,27 @@ TEST(AppendListLine, WritesEveryWholeAndHalfHour) {
 // A listing's text holds the lines appendListLine appends, whether each is
 // written in place or, for a line with something to replace, cut or decode,
 // made apart, and however often the room runs out on the way.
+TEST(StartsLikeUtf16, OnlyTheTwoByteOrderMarks) {
+  const struct {
+    std::string text;
+    bool utf16;
+  } cases[] = {
+      {"\xFF\xFE", true},
+      {"\xFE\xFF", true},
+      {"\xFF\xFEOslo\t1\tOSL\n", true},
+      {"\xFE\xFF\0O", true},
+      {"", false},
+      {"\xFF", false},
+      {"\xFE", false},
+      {"\xFF\xFF", false},
+      {"\xFE\xFE", false},
+      {"\xEF\xBB\xBF" "Oslo", false},
+      {"\xC3\xBF\xC3\xBE", false},
+      {"Oslo\xFF\xFE", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(startsLikeUtf16(c.text), c.utf16) << c.text;
+}
+
 TEST(ListText, HoldsWhatAppendListLineAppends) {
   const struct {
     int minutes;

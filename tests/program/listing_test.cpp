@@ -111,6 +111,42 @@ TEST_F(ListingTest, NeverSplitsARecordAndSaysWhatItDrops) {
   EXPECT_EQ(again.out, listed.out);
 }
 
+// A listing that starts with the bytes of a UTF-16 byte order mark would be
+// read back as UTF-16; only the first record's name can start it so.
+TEST_F(ListingTest, WarnsWhereTheListingWouldReadBackAsUtf16) {
+  const std::string said = ", which mark a list saved as UTF-16: converting the listing reads it as UTF-16 text and "
+                           "does not give these cities back; it is listed all the same.\n";
+  const struct {
+    std::vector<std::string> names;
+    const char* charset;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"\xFF\xFEOslo", "Bergen"}, "", "\xFF\xFEOslo\t5\tL\nBergen\t5\tL\n",
+       "Warning: m.pdb: record 1 (??Oslo): its name starts with the bytes FF FE" + said},
+      {{"\xFE\xFF", "Bergen"}, "", "\xFE\xFF\t5\tL\nBergen\t5\tL\n",
+       "Warning: m.pdb: record 1 (?\?): its name starts with the bytes FE FF" + said},
+      {{"Oslo", "\xFF\xFE" "Bergen"}, "", "Oslo\t5\tL\n\xFF\xFE" "Bergen\t5\tL\n", ""},
+      {{"\xFF\xFF", "\xFE"}, "", "\xFF\xFF\t5\tL\n\xFE\t5\tL\n", ""},
+      {{"", "\xFF\xFE"}, "", "?\t5\tL\n\xFF\xFE\t5\tL\n",
+       "Warning: m.pdb: record 1 (): its name is empty; it is listed as closely as a list line allows.\n"},
+      // In a character set the listing is UTF-8, which these bytes never start.
+      {{"\xFF\xFEOslo"}, "--charset palm-latin ", "\xC3\xBF\xC3\xBEOslo\t5\tL\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records;
+    for (const std::string& name : c.names) records.push_back(recordOf("L", name));
+    writeFile(dir_ / "m.pdb", databaseOf(records));
+    expectRun(std::string(c.charset) + "--list m.pdb", 0, c.out, c.err);
+  }
+
+  // The warning is right: the listing does read back as other text.
+  writeFile(dir_ / "m.pdb", databaseOf({recordOf("L", "\xFF\xFEOslo")}));
+  writeFile(dir_ / "again.txt", run("--list m.pdb").out);
+  ASSERT_EQ(run("-q again").status, 0);
+  EXPECT_NE(run("--list again.pdb").out, "\xFF\xFEOslo\t5\tL\n");
+}
+
 TEST_F(ListingTest, ARefusedDatabaseShowsNoLinesAndNoWarnings) {
   // The first record would be listed with a warning, but the last has no
   // terminating zero, so the whole file is refused before either is shown.

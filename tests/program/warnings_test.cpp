@@ -384,5 +384,23 @@ TEST_F(WarningsTest, ASpreadsheetsListConvertsToTheSameDatabaseWithANote) {
             "skipped\n");
 }
 
+// What a row of a comma-separated list loses is said in the words of its
+// cells, and the database is the one a quiet run writes.
+TEST_F(WarningsTest, ACsvListSaysWhatItsCellsLose) {
+  writeFile(dir_ / "rows.csv", "London 0 GMT\nOslo\0x,1,OSL\nBergen,1,"s + std::string(1025, 'B') + "\n");
+  writeFile(dir_ / "quiet.csv", readFile(dir_ / "rows.csv"));
+  const std::string said =
+      "rows.csv:1: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
+      "minutes (cells are separated by commas, not spaces)\n"
+      "rows.csv:2: warning: a NUL byte ends the name cell early; the 1 byte after it in the cell is ignored\n"
+      "rows.csv:3: warning: the label cell is longer than 1023 bytes; its last 2 bytes are dropped\n"
+      "rows.csv:3: warning: label is longer than 9 bytes; kept \"BBBBBBBBB\" and dropped \"" +
+      std::string(1014, 'B') + "\"\n";
+  expectRun("rows.csv", 0, "", said);
+  expectRun("-q quiet.csv", 0, "", "");
+  EXPECT_EQ(readBytes(dir_ / "rows.pdb"), readBytes(dir_ / "quiet.pdb"));
+  expectRun("--check rows.csv", 5, "", said);
+}
+
 }  // namespace
 }  // namespace zelvorn
