@@ -13,7 +13,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && __has_include(<sys/platform/x86.h>)
+// The C library's header on what the processor has is C with GCC's
+// extensions: Clang's C++ (the fuzzers' build) does not take its _Bool.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
 #include <sys/platform/x86.h>
 #define ZELVORN_WIDE_COMPARES 1
