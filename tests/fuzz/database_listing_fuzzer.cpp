@@ -2,8 +2,9 @@
 // the file, whatever is accepted must list as lines that converting reads
 // whole: it gives min(records, 512) cities, each one what its line and its
 // warnings say (fields cut to their slots, the bytes a field cannot hold
-// replaced, the offset taken to the nearest half hour), and exactly the
-// record wherever the listing did not warn.
+// replaced), with its offset to the minute as --zones reads the hours that
+// are no whole or half hour (+5:45), and exactly the record wherever the
+// listing did not warn.
 //
 // Listed in each character set, as UTF-8, the lines must convert back with
 // the same set to one city per record, with no field cut (the listing cuts
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(!listed.error && listed.text.text() == listing, "the listing is the lines appendListLine appends");
   require(warnedOfUtf16 == (startsLikeUtf16 ? 1 : 0),
           "the listing warns at its first record exactly where it starts like UTF-16");
-  const zelvorn::CityTable table = zelvorn::fuzzing::readList(startsLikeUtf16 ? std::string() : listing);
+  const zelvorn::ReadingOptions withZones{.zones = true};
+  const zelvorn::CityTable table =
+      zelvorn::fuzzing::readList(startsLikeUtf16 ? std::string() : listing, nullptr, &withZones);
   require(startsLikeUtf16 ||
               static_cast<std::size_t>(table.count) == std::min<std::size_t>(contents.cities.size(), 512),
           "every listed record up to the 512th is one city");
@@ -84,11 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zelvorn::CityRecord& slot = table.slots[i];
     const std::string name = city.name.empty() ? "?" : keptField(city.name, 31);
     const std::string label = keptField(city.label, 9);
-    const int minutes = static_cast<int>(std::lround(city.offsetMinutes / 30.0)) * 30;
     require(textOf(slot.cityName) == name, "the name is what the listing shows");
     require(textOf(slot.label) == label, "the label is what the listing shows");
-    require(slot.offsetMinutes == minutes, "the offset is the nearest half hour");
-    const bool same = name == city.name && label == city.label && minutes == city.offsetMinutes;
+    require(slot.offsetMinutes == city.offsetMinutes, "the offset comes back to the minute with --zones");
+    const bool same = name == city.name && label == city.label;
     require(same != warned[i], "the listing warns exactly where a city comes back changed");
   }
 
@@ -102,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(utf8.size() - start <= 1023, "a listed line in the set is read in one piece");
     }
     zelvorn::ListFindings findings;
-    const zelvorn::CityTable again = zelvorn::fuzzing::readList(utf8, findings, charset);
+    const zelvorn::ReadingOptions inSet{.charset = charset, .zones = true};
+    const zelvorn::CityTable again = zelvorn::fuzzing::readList(utf8, &findings, &inSet);
     require(static_cast<std::size_t>(again.count) == std::min<std::size_t>(contents.cities.size(), 512),
             "every record listed in the set up to the 512th is one city");
     for (const zelvorn::ListFinding& finding : findings) {
