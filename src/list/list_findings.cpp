@@ -285,9 +285,10 @@ bool ListInspector::inspectZoneHours(const ListPiece& piece) {
     return true;
   }
   // A field after two tabs in a row is probably the label, as the plain
-  // look says.
+  // look says. (The cells of a comma-separated row need not lie in one
+  // text, and their places say nothing.)
   const std::string_view name = piece.name.read;
-  if (hours.data() - (name.data() + name.size()) > 1) return false;
+  if (separator_ == '\0' && hours.data() - (name.data() + name.size()) > 1) return false;
   switch (unreadZoneOf(hours)) {
     case UnreadZone::kAbbreviation:
       if (ListFinding* const finding = findings_.add(Kind::kZoneAbbreviation, piece.line)) {

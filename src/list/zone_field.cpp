@@ -268,7 +268,7 @@ std::optional<std::int64_t> instantNamed(std::string_view when) {
   const std::optional<unsigned> year = numberAt(when, 0, 4);
   const std::optional<unsigned> month = numberAt(when, 5, 2);
   const std::optional<unsigned> day = numberAt(when, 8, 2);
-  if (!year || !month || !day || when[4] != '-' || when[7] != '-') return std::nullopt;
+  if (!year || !month || !day || when[4] != '-' || when[7] != '-' || *year < 1970) return std::nullopt;
   if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
   const std::int64_t midnight = daysFromCivil(*year, *month, *day) * 86400;
   if (when.size() == 10) return midnight + 12 * 3600;

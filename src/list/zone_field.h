@@ -127,8 +127,9 @@ class ZoneFieldReader {
 };
 
 // The instant that --date names: "YYYY-MM-DD", 12:00 UTC of that day, or
-// "YYYY-MM-DDThh:mmZ"; nothing for any other text, or a day the calendar
-// lacks ("2026-02-30").
+// "YYYY-MM-DDThh:mmZ"; nothing for any other text, a day the calendar lacks
+// ("2026-02-30"), or one before 1970, which the time zones' table does not
+// reach.
 std::optional<std::int64_t> instantNamed(std::string_view when);
 
 // The day of an instant, as the Gregorian calendar counts it.

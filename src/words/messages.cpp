@@ -63,7 +63,7 @@ namespace {
 // The names --charset takes, as the messages about it list them.
 constexpr char kCharsetNames[] = "(palm-latin, shift-jis or bytes)";
 // The forms --date takes, as the messages about it give them.
-constexpr char kDateForms[] = "(YYYY-MM-DD, or YYYY-MM-DDThh:mmZ)";
+constexpr char kDateForms[] = "(YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)";
 
 struct Ending {
   int status;

@@ -81,7 +81,7 @@ std::string unknownCharsetText(std::string_view name);
 
 // The page's refusal of a date that is no date, as --date words it but
 // without the usage text: "Error: invalid date '2026-13-01' (YYYY-MM-DD, or
-// YYYY-MM-DDThh:mmZ)!".
+// YYYY-MM-DDThh:mmZ, from 1970 on)!".
 std::string invalidDateText(std::string_view when);
 
 }  // namespace zelvorn

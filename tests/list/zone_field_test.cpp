@@ -46,7 +46,9 @@ TEST(InstantNamed, TakesDaysAndMinutesInUtc) {
       {"2026-12-25T23:59Z", kChristmas + 11 * 3600 + 59 * 60},
       {"2024-02-29", 1'709'208'000},
       {"2000-02-29", 951'825'600},
-      {"1969-12-31", -43200},
+      // The time zones' table starts in 1970.
+      {"1969-12-31", std::nullopt},
+      {"1969-12-31T23:59Z", std::nullopt},
       // Days and times the calendar lacks, and text that is no date.
       {"2026-13-01", std::nullopt},
       {"2026-00-10", std::nullopt},
@@ -248,10 +250,10 @@ TEST(ZoneReading, WithoutZonesTheListReadsAsEver) {
 // The warnings about the lines of `list` read with zones, as "<line>:
 // <text>", after checking that looking for them changed nothing in the
 // table; the note on a change ahead is about no line, and left out.
-std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t instant) {
+std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t instant, bool csv = false) {
   ListFindings findings;
-  const CityTable inspected = readList(list, findings, zonesAt(instant));
-  testing::expectSameTable(inspected, readList(list, zonesAt(instant)));
+  const CityTable inspected = readList(list, findings, zonesAt(instant, csv));
+  testing::expectSameTable(inspected, readList(list, zonesAt(instant, csv)));
   std::vector<std::string> warnings;
   for (const ListFinding& finding : findings) {
     if (finding.kind != Kind::kZoneChange) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
@@ -286,6 +288,26 @@ TEST(ZoneReading, WarnsAboutWhatItCannotReadAsMeant) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(warningsWithZones(c.list, kChristmas), c.warnings) << c.list;
+  }
+}
+
+// A comma-separated row warns alike whether its cells are quoted or not:
+// where its cells lie says nothing of tabs.
+TEST(ZoneReading, WarnsAlikeOfQuotedAndPlainCells) {
+  const std::string abbreviation =
+      "2: hours \"IST\" are an abbreviation, which names no single zone; stored as -23448 minutes, as without "
+      "--zones (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)";
+  const std::string unknown =
+      "2: hours \"Europe/Zurch\" name no zone of the tz database; stored as 10856 minutes, as without --zones (the "
+      "nearest zone name";
+  for (const std::string row : {"Delhi,IST,X", "\"Delhi\",IST,X", "Delhi,\"IST\",X", "\"Delhi\",\"IST\",X"}) {
+    EXPECT_EQ(warningsWithZones("A,1,X\n" + row + "\n", kChristmas, true), std::vector<std::string>{abbreviation})
+        << row;
+  }
+  for (const std::string row : {"Bern,Europe/Zurch,X", "\"Bern\",\"Europe/Zurch\",X"}) {
+    const std::vector<std::string> warnings = warningsWithZones("A,1,X\n" + row + "\n", kChristmas, true);
+    ASSERT_EQ(warnings.size(), 1u) << row;
+    EXPECT_TRUE(warnings[0].starts_with(unknown)) << warnings[0];
   }
 }
 

@@ -102,7 +102,7 @@ TEST_F(ZonesTest, TheNoteIsNoWarning) {
 
 TEST_F(ZonesTest, RefusesWhatIsNoDate) {
   writeFile(dir_ / "cities.txt", "Zurich\tEurope/Zurich\n");
-  const std::string forms = " (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ)!\n";
+  const std::string forms = " (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)!\n";
   const struct {
     std::string arguments;
     std::string err;
@@ -110,6 +110,7 @@ TEST_F(ZonesTest, RefusesWhatIsNoDate) {
       {"--zones --date 2026-13-01 cities", "Error: invalid date '2026-13-01'" + forms},
       {"--zones --date=2026-02-30 cities", "Error: invalid date '2026-02-30'" + forms},
       {"--zones --date tomorrow cities", "Error: invalid date 'tomorrow'" + forms},
+      {"--zones --date 1969-07-01 cities", "Error: invalid date '1969-07-01'" + forms},
       {"--zones --date= cities", "Error: invalid date ''" + forms},
       {"--zones --date '' cities", "Error: invalid date ''" + forms},
       {"--zones cities --date", "Error: --date needs a date" + forms},

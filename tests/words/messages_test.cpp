@@ -93,10 +93,10 @@ TEST(Messages, RefusedCommandLinesNameWhatIsWrong) {
       {Outcome::kMissingCharset, "",
        "Error: --charset needs the name of a character set (palm-latin, shift-jis or bytes)!\n" + usage},
       {Outcome::kListWithCheck, "", "Error: --list and --check do not go together!\n" + usage},
-      {Outcome::kMissingDate, "", "Error: --date needs a date (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ)!\n" + usage},
+      {Outcome::kMissingDate, "", "Error: --date needs a date (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)!\n" + usage},
       {Outcome::kInvalidDate, "2026-13-01",
-       "Error: invalid date '2026-13-01' (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ)!\n" + usage},
-      {Outcome::kInvalidDate, "", "Error: invalid date '' (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ)!\n" + usage},
+       "Error: invalid date '2026-13-01' (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)!\n" + usage},
+      {Outcome::kInvalidDate, "", "Error: invalid date '' (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)!\n" + usage},
       {Outcome::kDateWithoutZones, "", "Error: --date needs --zones!\n" + usage},
   };
   for (const auto& c : cases) {
