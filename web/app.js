@@ -64,6 +64,14 @@
         // forgotten
       }
       if (value === null) continue;
+      if (control.type === 'date') {
+        // A day is kept for the day it was chosen on only: offsets of a day
+        // chosen long ago, shown as if they were today's, would be wrong
+        // without a word.
+        const [day, chosenOn] = value.split('@');
+        if (chosenOn !== today()) continue;
+        value = day;
+      }
       if (control.type === 'checkbox') {
         control.checked = value === 'true';
       } else if (control.tagName !== 'SELECT' || [...control.options].some((option) => option.value === value)) {
@@ -74,7 +82,9 @@
 
   function rememberChoice(control) {
     try {
-      storage?.setItem(storageKey(control), control.type === 'checkbox' ? String(control.checked) : control.value);
+      const value = control.type === 'checkbox' ? String(control.checked)
+        : control.type === 'date' ? `${control.value}@${today()}` : control.value;
+      storage?.setItem(storageKey(control), value);
     } catch {
       // forgotten
     }

@@ -286,7 +286,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
                        .name = decodeField(city.name, *set).utf8,
                        .minutes = city.offsetMinutes,
                        .label = decodeField(city.label, *set).utf8,
-                       .warnings = listingWarnings(city, listed.lost, listed.number, listed.startsLikeUtf16)});
+                       .warnings = listingWarnings(city, listed.lost, listed.number, listed.startsLikeUtf16, Voice::kPage)});
       });
   if (listing.error) {
     result.addMessage("error", errorText(*listing.error, databaseName));

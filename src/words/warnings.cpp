@@ -540,7 +540,7 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
 }
 
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed, bool startsLikeUtf16) {
+                                         std::size_t listed, bool startsLikeUtf16, Voice voice) {
   std::vector<std::string> warnings;
   if (!hasListingWarnings(city, lost, listed, startsLikeUtf16)) return warnings;
   const auto listedClosely = [&warnings](const std::string& what) {
@@ -549,7 +549,8 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
   if (city.offsetMinutes % 30 != 0) {
     warnings.push_back("its offset of " + std::to_string(city.offsetMinutes) +
                        " minutes is not a whole or half hour; it is listed as " + hoursAsListed(city.offsetMinutes) +
-                       ", which converts back to the same minutes with --zones.");
+                       ", which converts back to the same minutes " +
+                       (voice == Voice::kPage ? "with Read zone names." : "with --zones."));
   }
   for (const std::string& what : lost) listedClosely(what);
   if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");

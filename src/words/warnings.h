@@ -71,9 +71,10 @@ inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::st
 // line cannot carry, how an offset that is no whole or half hour is listed;
 // with `startsLikeUtf16`, that the listing starts with its bytes as with a
 // UTF-16 byte order mark; and, for the 513th record, that it and the records
-// after it are more than a conversion keeps.
+// after it are more than a conversion keeps. The page's voice names its
+// control where the program names --zones.
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed, bool startsLikeUtf16);
+                                         std::size_t listed, bool startsLikeUtf16, Voice voice = Voice::kProgram);
 
 // The same as lines for standard error, each with its place in front:
 // "Warning: <database>: record <n> (<name>): <text>", the record counted

@@ -51,6 +51,7 @@ const pageClauses = [
   ['convert with --zones, which reads it so', 'choose Read zone names, which reads it so'],
   ['--zones reads it as ', 'with Read zone names it is read as '],
   ['as without --zones', 'as without Read zone names'],
+  ['converts back to the same minutes with --zones.', 'converts back to the same minutes with Read zone names.'],
 ];
 
 // The program's warnings `text` as the page words them.
@@ -350,7 +351,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           // Each of the program's warnings, "Warning: <database>: record <n>
           // (<name>): <text>", stands in its record's row, in the same order.
           const record = shown.headings.indexOf('Record');
-          const expectedWarnings = native.stderr.split('\n').filter((line) => line !== '');
+          const expectedWarnings = inPageWords(native.stderr).split('\n').filter((line) => line !== '');
           const shownWarnings = shown.rows.flatMap((row, i) =>
             shown.rowWarnings[i].map((text) => ({ record: row[record], text })));
           assert.equal(shownWarnings.length, expectedWarnings.length, name);
@@ -636,7 +637,16 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       });
       const chosen = await values(first);
       assert.ok(chosen.some(([id, value]) => id === 'charset' && value !== 'palm-latin'), JSON.stringify(chosen));
-      assert.deepEqual(await values(await open()), chosen);
+      const again = await open();
+      assert.deepEqual(await values(again), chosen);
+      // A day chosen on another day is not taken for today's choice: the page
+      // starts with today again.
+      const today = await again.evaluate(() => {
+        localStorage.setItem('zelvorn.date', '2031-03-30@2000-01-01');
+        const now = new Date();
+        return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+      });
+      assert.equal(await (await open()).$eval('#date', (input) => input.value), today);
     } finally {
       await context.close();
     }

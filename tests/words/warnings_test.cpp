@@ -84,5 +84,16 @@ TEST(Warnings, EveryOtherWarningReadsTheSameOnThePage) {
   }
 }
 
+// A listing's warning about an offset of quarter hours names the reading
+// that gives it back: --zones in the program, the page's own control there.
+TEST(Warnings, TheListingOfQuarterHoursNamesTheZoneReadingInEachVoice) {
+  const StoredCity kathmandu{.offsetMinutes = 345, .label = "NPT", .name = "Kathmandu"};
+  const std::string said = "its offset of 345 minutes is not a whole or half hour; it is listed as +5:45, which "
+                           "converts back to the same minutes ";
+  EXPECT_EQ(listingWarnings(kathmandu, {}, 1, false), std::vector<std::string>{said + "with --zones."});
+  EXPECT_EQ(listingWarnings(kathmandu, {}, 1, false, Voice::kPage),
+            std::vector<std::string>{said + "with Read zone names."});
+}
+
 }  // namespace
 }  // namespace zelvorn
