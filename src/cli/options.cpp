@@ -16,6 +16,27 @@ Options refused(Options options, Outcome refusal, std::string_view word = {}) {
   return options;
 }
 
+// Whether `word` is the option `name` that takes a value, as "--name value"
+// or "--name=value".
+bool takesValue(std::string_view word, std::string_view name) {
+  return word.starts_with(name) && (word.size() == name.size() || word[name.size()] == '=');
+}
+
+// The value of the option `name` in `word`, or in the argument after it,
+// which it then uses up; nothing where it is missing or empty.
+std::optional<std::string_view> valueOf(std::string_view word, std::string_view name, int& i, int argc,
+                                        const char* const* argv) {
+  std::string_view value;
+  if (word.size() == name.size()) {
+    if (++i == argc) return std::nullopt;
+    value = argv[i];
+  } else {
+    value = word.substr(name.size() + 1);
+  }
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, const char* const* argv) {
@@ -50,17 +71,11 @@ Options parseOptions(int argc, const char* const* argv) {
       options.csv = true;
       continue;
     }
-    if (word == "--charset" || word.starts_with("--charset=")) {
-      std::string_view name;
-      if (word == "--charset") {
-        if (++i == argc) return refused(std::move(options), Outcome::kMissingCharset);
-        name = argv[i];
-      } else {
-        name = word.substr(std::string_view("--charset=").size());
-        if (name.empty()) return refused(std::move(options), Outcome::kMissingCharset);
-      }
-      const std::optional<Charset> charset = charsetNamed(name);
-      if (!charset) return refused(std::move(options), Outcome::kUnknownCharset, name);
+    if (takesValue(word, "--charset")) {
+      const std::optional<std::string_view> name = valueOf(word, "--charset", i, argc, argv);
+      if (!name) return refused(std::move(options), Outcome::kMissingCharset);
+      const std::optional<Charset> charset = charsetNamed(*name);
+      if (!charset) return refused(std::move(options), Outcome::kUnknownCharset, *name);
       options.charset = *charset;
       continue;
     }
@@ -68,16 +83,11 @@ Options parseOptions(int argc, const char* const* argv) {
       options.zones = true;
       continue;
     }
-    if (word == "--date" || word.starts_with("--date=")) {
-      std::string_view when;
-      if (word == "--date") {
-        if (++i == argc) return refused(std::move(options), Outcome::kMissingDate);
-        when = argv[i];
-      } else {
-        when = word.substr(std::string_view("--date=").size());
-      }
-      options.date = instantNamed(when);
-      if (!options.date) return refused(std::move(options), Outcome::kInvalidDate, when);
+    if (takesValue(word, "--date")) {
+      const std::optional<std::string_view> when = valueOf(word, "--date", i, argc, argv);
+      if (!when) return refused(std::move(options), Outcome::kMissingDate);
+      options.date = instantNamed(*when);
+      if (!options.date) return refused(std::move(options), Outcome::kInvalidDate, *when);
       continue;
     }
     if (word == "--list" || word == "--check") {

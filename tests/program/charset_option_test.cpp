@@ -29,16 +29,7 @@ const std::string kCities =
     "東京\t9\t東京\n"
     "大阪\t9\t大阪国際空港\n";
 
-class CharsetOptionTest : public testing::ProgramTest {
- protected:
-  // The database that the byte-for-byte conversion writes for `list`, a list
-  // that already holds the set's bytes.
-  Bytes databaseOfBytes(const std::string& list) {
-    writeFile(dir_ / "expected.txt", list);
-    EXPECT_EQ(run("-q expected").status, 0);
-    return readBytes(dir_ / "expected.pdb");
-  }
-};
+class CharsetOptionTest : public testing::ProgramTest {};
 
 TEST_F(CharsetOptionTest, ConvertsListsAndListsThemBack) {
   const struct {
@@ -96,7 +87,7 @@ TEST_F(CharsetOptionTest, ConvertsListsAndListsThemBack) {
     EXPECT_EQ(converted.out, "");
     EXPECT_EQ(converted.err, c.warnings);
     const Bytes database = readBytes(dir_ / "c.pdb");
-    EXPECT_EQ(database, databaseOfBytes(c.stored));
+    EXPECT_EQ(database, plainDatabase(c.stored));
 
     const RunResult checked = run(c.option + " --check c");
     EXPECT_EQ(checked.status, 5);
@@ -156,7 +147,7 @@ TEST_F(CharsetOptionTest, ReadsListsAsWindowsSavesThem) {
     EXPECT_EQ(converted.status, 0);
     EXPECT_EQ(converted.out, "");
     EXPECT_EQ(converted.err, c.warnings);
-    EXPECT_EQ(readBytes(dir_ / "c.pdb"), databaseOfBytes(c.stored));
+    EXPECT_EQ(readBytes(dir_ / "c.pdb"), plainDatabase(c.stored));
     const RunResult checked = run(c.option + " --check c");
     EXPECT_EQ(checked.status, c.warnings.empty() ? 0 : 5);
     EXPECT_EQ(checked.err, c.warnings);
@@ -171,7 +162,7 @@ TEST_F(CharsetOptionTest, WithoutASetTheListIsCopiedByteForByte) {
     EXPECT_EQ(converted.status, 0);
     EXPECT_NE(converted.err.find("c.txt:1: warning: the list starts with a UTF-8 byte order mark"), std::string::npos);
     EXPECT_NE(converted.err.find("convert it with --charset palm-latin"), std::string::npos);
-    EXPECT_EQ(readBytes(dir_ / "c.pdb"), databaseOfBytes(kCities));
+    EXPECT_EQ(readBytes(dir_ / "c.pdb"), plainDatabase(kCities));
     EXPECT_EQ(run("--list " + option + " c.pdb").out, kCities.substr(0, kCities.rfind("国") + 3) + "\n");
   }
 }

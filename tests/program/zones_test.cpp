@@ -18,15 +18,7 @@ using testing::kUsage;
 using testing::readBytes;
 using testing::writeFile;
 
-class ZonesTest : public testing::ProgramTest {
- protected:
-  // The database that converting `list` without zones writes.
-  Bytes plainDatabase(const std::string& list) {
-    writeFile(dir_ / "plain.txt", list);
-    EXPECT_EQ(run("-q plain").status, 0);
-    return readBytes(dir_ / "plain.pdb");
-  }
-};
+class ZonesTest : public testing::ProgramTest {};
 
 const std::string kZoneList =
     "Zurich\tEurope/Zurich\n"
@@ -111,8 +103,8 @@ TEST_F(ZonesTest, RefusesWhatIsNoDate) {
       {"--zones --date=2026-02-30 cities", "Error: invalid date '2026-02-30'" + forms},
       {"--zones --date tomorrow cities", "Error: invalid date 'tomorrow'" + forms},
       {"--zones --date 1969-07-01 cities", "Error: invalid date '1969-07-01'" + forms},
-      {"--zones --date= cities", "Error: invalid date ''" + forms},
-      {"--zones --date '' cities", "Error: invalid date ''" + forms},
+      {"--zones --date= cities", "Error: --date needs a date" + forms},
+      {"--zones --date '' cities", "Error: --date needs a date" + forms},
       {"--zones cities --date", "Error: --date needs a date" + forms},
       {"--date 2026-12-25 cities", "Error: --date needs --zones!\n"},
       {"--check --date 2026-12-25 cities", "Error: --date needs --zones!\n"},

@@ -8,6 +8,12 @@ RunResult ProgramTest::run(const std::string& arguments, const std::string& pref
   return runShell(dir_.path(), prefix + program() + " " + arguments);
 }
 
+Bytes ProgramTest::plainDatabase(const std::string& list) {
+  writeFile(dir_ / "plain.txt", list);
+  EXPECT_EQ(run("-q plain").status, 0);
+  return readBytes(dir_ / "plain.pdb");
+}
+
 void ProgramTest::expectRun(const std::string& arguments, int status, const std::string& out,
                             const std::string& err) {
   const RunResult result = run(arguments);

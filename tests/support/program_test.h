@@ -27,6 +27,11 @@ class ProgramTest : public ::testing::Test {
   // `err` on standard error.
   void expectRun(const std::string& arguments, int status, const std::string& out, const std::string& err);
 
+  // The database that a plain conversion, with no option, writes for
+  // `list` (written to plain.txt in the folder): what a conversion with an
+  // option must match where the list already says what it means.
+  Bytes plainDatabase(const std::string& list);
+
   // The run failed with `status` and `message` alone, and left the older
   // database as it was and no temporary file behind.
   void expectFailureKeptOldDatabase(const RunResult& result, int status, const std::string& message,
