@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "list/offset_parser.h"
 
@@ -176,25 +178,39 @@ UnreadZone unreadZoneOf(std::string_view hours) {
 }
 
 ZoneFieldReader::ZoneFieldReader(std::int64_t instant)
-    : instant_(instant), recent_(kRecentZones), seen_((std::size_t{std::numeric_limits<ZoneIndex>::max()} + 1) / 64) {}
+    : instant_(instant), recent_(kRecentZones), seen_((zoneIndexCount() + 63) / 64) {}
 
-ZoneFieldReader::RecentZone* ZoneFieldReader::recentZoneFor(std::string_view hours) {
-  if (hours.empty() || hours.size() > kLongestZoneField) return nullptr;
-  // The size and the first and last eight bytes pick the entry (a field
-  // that shares them with another only costs a lookup in the table).
+namespace {
+
+// The first and the last eight bytes of a field of at least one byte, or
+// all of a shorter one twice, in the host's order.
+std::pair<std::uint64_t, std::uint64_t> endsOf(std::string_view hours) {
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   const std::size_t taken = std::min<std::size_t>(hours.size(), 8);
   std::memcpy(&first, hours.data(), taken);
   std::memcpy(&last, hours.data() + hours.size() - taken, taken);
+  return {first, last};
+}
+
+}  // namespace
+
+ZoneFieldReader::RecentZone* ZoneFieldReader::recentZoneFor(std::string_view hours, bool& found) {
+  found = false;
+  if (hours.empty() || hours.size() > kLongestZoneField) return nullptr;
+  // The size and the ends pick the entry (a field that shares them with
+  // another only costs a lookup in the table), and tell most fields apart.
+  const auto [first, last] = endsOf(hours);
   const std::uint64_t hash = (first * 0x9E3779B97F4A7C15u) ^ (last * 0xC2B2AE3D27D4EB4Fu) ^ hours.size();
   // The field's entry, or the first free one, among a few in a row; when
   // all are taken by others, the first of them gives way.
   const std::size_t start = (hash >> 32) % kRecentZones;
   for (std::size_t probe = 0; probe < kRecentProbes; ++probe) {
     RecentZone& recent = recent_[(start + probe) % kRecentZones];
-    if (recent.size == 0 ||
-        (recent.size == hours.size() && std::memcmp(recent.text, hours.data(), hours.size()) == 0)) {
+    if (recent.size == 0) return &recent;
+    if (recent.size == hours.size() && recent.first == first && recent.last == last &&
+        (hours.size() <= 16 || std::memcmp(recent.text + 8, hours.data() + 8, hours.size() - 16) == 0)) {
+      found = true;
       return &recent;
     }
   }
@@ -204,10 +220,9 @@ ZoneFieldReader::RecentZone* ZoneFieldReader::recentZoneFor(std::string_view hou
 const ZoneField& ZoneFieldReader::read(std::string_view hours, std::string_view name, std::string_view label,
                                       CityRecord& city) {
   field_ = ZoneField{};
-  RecentZone* const recent = recentZoneFor(hours);
-  if (recent != nullptr && recent->size == hours.size() && std::memcmp(recent->text, hours.data(), hours.size()) == 0) {
-    return readZone(recent->zone, recent->state, recent->reversedSign, name, label, city);
-  }
+  bool found = false;
+  RecentZone* const recent = recentZoneFor(hours, found);
+  if (found) return readZone(recent->zone, recent->state, recent->reversedSign, name, label, city);
   const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
   if (!form) {
     city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
@@ -226,6 +241,7 @@ const ZoneField& ZoneFieldReader::read(std::string_view hours, std::string_view 
   const bool reversedSign = hasReversedSign(zoneName(zone));
   if (recent != nullptr) {
     recent->size = static_cast<std::uint8_t>(hours.size());
+    std::tie(recent->first, recent->last) = endsOf(hours);
     std::memcpy(recent->text, hours.data(), hours.size());
     recent->zone = zone;
     recent->state = state;

@@ -109,19 +109,25 @@ class ZoneFieldReader {
   // that a hit is exact.
   struct RecentZone {
     std::uint8_t size = 0;  // 0: empty
+    // The field's first and last eight bytes (fewer for a shorter one),
+    // and the field.
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
     char text[kLongestZoneField];
     ZoneIndex zone = 0;
     ZoneState state;
     bool reversedSign = false;
   };
-  static constexpr std::size_t kRecentZones = 128;
-  static constexpr std::size_t kRecentProbes = 4;
-  RecentZone* recentZoneFor(std::string_view hours);
+  static constexpr std::size_t kRecentZones = 64;
+  static constexpr std::size_t kRecentProbes = 8;
+  // The entry of `hours`, with `found` set, or the one to keep it in; null
+  // for a field that cannot name a zone.
+  RecentZone* recentZoneFor(std::string_view hours, bool& found);
 
   std::int64_t instant_;
   ZoneField field_;
   std::vector<RecentZone> recent_;
-  // One bit for each zone the table can hold, set once it has been read.
+  // One bit for each zone of the table, set once it has been read.
   std::vector<std::uint64_t> seen_;
   std::optional<ZoneChangeAhead> firstChange_;
 };

@@ -241,6 +241,8 @@ std::optional<ZoneIndex> findZone(std::string_view name) {
   return std::nullopt;
 }
 
+std::size_t zoneIndexCount() { return nameCount(); }
+
 std::string_view zoneName(ZoneIndex zone) { return nameAt(kZoneData.nameZone[zone]); }
 
 ZoneState zoneStateAt(ZoneIndex zone, std::int64_t instant) {

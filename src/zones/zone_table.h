@@ -17,6 +17,9 @@ namespace zelvorn {
 // A zone of the table, by its place in it.
 using ZoneIndex = std::uint16_t;
 
+// How many zone indexes the table has: every ZoneIndex is below it.
+std::size_t zoneIndexCount();
+
 // The tz database's version, as its files give it ("2025b").
 extern const std::string_view kTzVersion;
 
