@@ -26,7 +26,7 @@ const char kHelp[] =
     "  --version            show the version and exit\n"
     "  --list <database>    print the cities of a database as list lines\n"
     "  --check <base-name>  print the warnings about <base-name>.txt; write nothing\n"
-    "  -q, --quiet          print no warnings\n"
+    "  -q, --quiet          print no warnings and no notes\n"
     "  --csv                read the list as comma-separated values\n"
     "  --charset <name>, --charset=<name>\n"
     "                       the handheld's character set, for converting, --check\n"
