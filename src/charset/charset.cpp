@@ -11,7 +11,6 @@ namespace zelvorn {
 
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char kQuestionMark = '?';
 
 const CharsetTables& tablesOf(Charset charset) {

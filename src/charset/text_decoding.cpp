@@ -8,7 +8,6 @@
 namespace zelvorn {
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 std::size_t appendUtf16(std::span<const unsigned char> bytes, bool bigEndian, bool last, std::string& utf8) {
   const auto unit = [&](std::size_t at) -> char32_t {

@@ -9,6 +9,13 @@
 
 namespace zelvorn {
 
+// The byte order mark as UTF-8 writes it, which some editors put at the
+// start of a file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// U+FFFD, which stands for a character that could not be read.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 // One character decoded from UTF-8: its code point and how many bytes it
 // took. `length` is 0 where the bytes are no well-formed UTF-8 (a stray or
 // missing continuation byte, an overlong form, a surrogate, a code point

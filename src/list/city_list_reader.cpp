@@ -22,12 +22,13 @@
 #define ZELVORN_WIDE_COMPARES 1
 #endif
 
-#include "system/block_reader.h"
+#include "charset/utf8.h"
 #include "list/csv_reader.h"
-#include "list/list_findings.h"
 #include "list/list_blocks.h"
+#include "list/list_findings.h"
 #include "list/offset_parser.h"
 #include "list/zone_field.h"
+#include "system/block_reader.h"
 
 namespace zelvorn {
 namespace {
@@ -688,7 +689,9 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
   while (!(text = scanner.next()).empty()) {
     if (firstPiece) [[unlikely]] noteEncoding();
     // A UTF-8 list may start with a byte order mark, which is no text.
-    if (converts && firstPiece && scanner.line() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (converts && firstPiece && scanner.line() == 1 && text.starts_with(kUtf8ByteOrderMark)) {
+      text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
     firstPiece = false;
     const PieceFields fields = splitPiece(text, scanner.pieceMayHoldNul());
     const std::string_view name = fields.name;

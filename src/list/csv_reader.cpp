@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "charset/utf8.h"
+
 namespace zelvorn {
 namespace {
 
 constexpr unsigned char kEndOfText = 0x1A;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -94,7 +95,7 @@ bool CsvScanner::next(CsvRow& row) {
     started_ = true;
     if (refill()) {
       const std::string_view start(reinterpret_cast<const char*>(block_.data()), block_.size());
-      if (start.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+      if (start.starts_with(kUtf8ByteOrderMark)) pos_ = kUtf8ByteOrderMark.size();
       chooseSeparator();
     }
   }

@@ -70,7 +70,7 @@ std::span<const unsigned char> ListBlocks::start() {
     encoding_ = TextEncoding::kUtf16BigEndian;
     return decode(block, 2);
   }
-  if (charset_ != Charset::kBytes && !startsWith(block, "\xEF\xBB\xBF")) {
+  if (charset_ != Charset::kBytes && !startsWith(block, kUtf8ByteOrderMark)) {
     const std::size_t looked = std::min(block.size(), kDecidingLength);
     const std::string_view start(reinterpret_cast<const char*>(block.data()), looked);
     // A first block is always full unless the list ends in it, on every

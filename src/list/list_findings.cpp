@@ -15,7 +15,6 @@ using Field = ListFinding::Field;
 using Hint = ListFinding::Hint;
 using Kind = ListFinding::Kind;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -189,7 +188,7 @@ void ListInspector::inspectFully(const ListPiece& piece) {
 
   // With a character set the reader drops the mark.
   const bool byteOrderMark =
-      !convertsText() && firstPiece && piece.line == 1 && piece.text.starts_with(kByteOrderMark);
+      !convertsText() && firstPiece && piece.line == 1 && piece.text.starts_with(kUtf8ByteOrderMark);
   if (byteOrderMark) findings_.add(Kind::kByteOrderMark, piece.line);
   if (goesOnWithItsLine && lastLongLine_ != piece.line && piece.text != "\n") {
     lastLongLine_ = piece.line;
@@ -245,7 +244,7 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
     inspectEdges(piece.line, Field::kName, name);
   }
   // A byte order mark has its own finding; the text behind it may still be UTF-8.
-  lookForUtf8(piece.line, Field::kName, afterMark ? name.substr(kByteOrderMark.size()) : name);
+  lookForUtf8(piece.line, Field::kName, afterMark ? name.substr(kUtf8ByteOrderMark.size()) : name);
 }
 
 void ListInspector::inspectEdges(std::size_t line, Field field, std::string_view text) {
