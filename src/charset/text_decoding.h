@@ -2,8 +2,10 @@
 #define ZELVORN_CHARSET_TEXT_DECODING_H
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zelvorn {
 
@@ -17,6 +19,14 @@ enum class TextEncoding {
   // Windows code page 932, Shift-JIS, as Japanese Windows editors save text.
   kWindows932,
 };
+
+// The UTF-16 that a text's byte order mark names: FF FE little-endian, FE FF
+// big-endian, whatever follows the two bytes; nothing for any other start.
+inline std::optional<TextEncoding> utf16ByteOrderMark(std::string_view start) {
+  if (start.starts_with("\xFF\xFE")) return TextEncoding::kUtf16LittleEndian;
+  if (start.starts_with("\xFE\xFF")) return TextEncoding::kUtf16BigEndian;
+  return std::nullopt;
+}
 
 // Appends the text `bytes` in `encoding` to `utf8` and returns how many of
 // them it took. Where `bytes` end inside a character (an odd byte of UTF-16,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "charset/text_decoding.h"
 #include "charset/utf8.h"
 
 namespace zelvorn {
@@ -62,12 +63,9 @@ bool readsLikeUtf16(std::span<const unsigned char> block) {
 std::span<const unsigned char> ListBlocks::start() {
   started_ = true;
   const std::span<const unsigned char> block = blocks_.next();
-  if (startsWith(block, "\xFF\xFE")) {
-    encoding_ = TextEncoding::kUtf16LittleEndian;
-    return decode(block, 2);
-  }
-  if (startsWith(block, "\xFE\xFF")) {
-    encoding_ = TextEncoding::kUtf16BigEndian;
+  const std::string_view opening(reinterpret_cast<const char*>(block.data()), block.size());
+  if (const std::optional<TextEncoding> utf16 = utf16ByteOrderMark(opening)) {
+    encoding_ = *utf16;
     return decode(block, 2);
   }
   if (charset_ != Charset::kBytes && !startsWith(block, kUtf8ByteOrderMark)) {

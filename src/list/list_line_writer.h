@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charset/charset.h"
+#include "charset/text_decoding.h"
 #include "cities/city_table.h"
 
 namespace zelvorn {
@@ -40,13 +41,10 @@ std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMi
 // "+5:45".
 std::string hoursAsListed(std::int16_t offsetMinutes);
 
-// Whether a list that starts with `text` is read as UTF-16: its first two
-// bytes are a UTF-16 byte order mark, FF FE or FE FF, whatever follows
-// them. A listing whose first name starts so does not read back as its
-// cities.
-inline bool startsLikeUtf16(std::string_view text) {
-  return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
-}
+// Whether a list that starts with `text` is read as UTF-16, as the list's
+// blocks take it (see utf16ByteOrderMark). A listing whose first name starts
+// so does not read back as its cities.
+inline bool startsLikeUtf16(std::string_view text) { return utf16ByteOrderMark(text).has_value(); }
 
 // The longest whole or half hours of a list line with the tabs around
 // them, "\t-545.5\t": 16-bit minutes reach no further than 546 hours.
