@@ -192,7 +192,8 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
                     .label = decodeField(std::string_view(city.label.data(), fieldLength(city.label)), charset).utf8});
   }
   for (const ListFinding& finding : conversion.findings) {
-    if (finding.kind == ListFinding::Kind::kZoneChange) continue;
+    // Notes are shown as the program prints them, not as warnings on a row.
+    if (isNote(finding.kind)) continue;
     const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
     // A finding about the list as a whole has no line, and its row comes first.
     if (added) {
@@ -260,7 +261,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("warning", listWarning(listName, text));
   }
   for (const ListFinding& finding : conversion.findings) {
-    if (finding.kind == ListFinding::Kind::kZoneChange) result.addMessage("note", listNote(listName, warningText(finding)));
+    if (isNote(finding.kind)) result.addMessage("note", noteText(listName, finding, Voice::kPage));
   }
   outputFile = std::move(conversion.database);
   return result.finish(true, static_cast<std::size_t>(table.count));

@@ -523,17 +523,26 @@ std::string listWarning(std::string_view listName, std::string_view text) {
   return quotedName(listName) + ": warning: " + std::string(text);
 }
 
-std::string listNote(std::string_view listName, std::string_view text) {
-  return quotedName(listName) + ": note: " + std::string(text);
+namespace {
+
+// Where a finding is: "<list>:<line>", or "<list>" for one about the list as
+// a whole, which has no line.
+std::string placeOf(std::string_view listName, const ListFinding& finding) {
+  return quotedName(listName) + (finding.line == 0 ? "" : ":" + std::to_string(finding.line));
+}
+
+}  // namespace
+
+std::string noteText(std::string_view listName, const ListFinding& finding, Voice voice) {
+  return placeOf(listName, finding) + ": note: " + warningText(finding, voice);
 }
 
 std::string warningLines(std::string_view listName, const ListFindings& findings) {
-  const std::string place = quotedName(listName);
   std::string lines;
   for (const ListFinding& finding : findings) {
-    // A finding about the list as a whole has no line.
-    const std::string line = finding.line == 0 ? "" : ":" + std::to_string(finding.line);
-    lines += place + line + (isNote(finding.kind) ? ": note: " : ": warning: ") + warningText(finding) + "\n";
+    lines += isNote(finding.kind) ? noteText(listName, finding)
+                                  : placeOf(listName, finding) + ": warning: " + warningText(finding);
+    lines += "\n";
   }
   for (const std::string& more : moreWarnings(findings)) lines += listWarning(listName, more) + "\n";
   return lines;

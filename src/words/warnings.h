@@ -45,8 +45,10 @@ bool isNote(ListFinding::Kind kind);
 // offset ahead), so that --check gives 0 for them alone.
 bool hasWarnings(const ListFindings& findings);
 
-// The note `text` about the list as a whole: "<list>: note: <text>".
-std::string listNote(std::string_view listName, std::string_view text);
+// The finding `finding`, which isNote, as a note on the list `listName`:
+// "<list>:<line>: note: <text>", or "<list>: note: <text>" where it is about
+// the list as a whole; without a line feed.
+std::string noteText(std::string_view listName, const ListFinding& finding, Voice voice = Voice::kProgram);
 
 // The warning `text` about the list `listName` as a whole, not one of its
 // lines: "<list>: warning: <text>", without a line feed.

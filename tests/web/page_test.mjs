@@ -204,6 +204,13 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         const shown = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(list));
         assert.equal(shown.state, 'converted', `${list}: ${shown.summary}`);
         assert.match(shown.summary, new RegExp(`: ${numRecords(native.database)} of 512 cities`), list);
+        // The header row skipped is a note, as the program prints it, and no
+        // row's warning.
+        const notes = native.stderr.split('\n').filter((line) => line.includes(': note: '));
+        assert.equal(notes.length, 1, native.stderr);
+        assert.deepEqual(shown.messages.filter((message) => message.severity === 'note').map((message) => message.text),
+          notes, list);
+        assert.ok(shown.rowWarnings.flat().every((text) => !text.includes('header')), list);
         const file = await download(() => page.click('#download-database'));
         assert.equal(file.name, basename(list).replace(/\.csv$/, '.pdb'), list);
         assert.ok(file.bytes.equals(native.database), `${list}: the page's database differs from the program's`);
