@@ -2,7 +2,6 @@
 #define ZELVORN_LIST_ZONE_FIELD_H
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,14 +136,6 @@ class ZoneFieldReader {
 // ("2026-02-30"), or one before 1970, which the time zones' table does not
 // reach.
 std::optional<std::int64_t> instantNamed(std::string_view when);
-
-// The day of an instant, as the Gregorian calendar counts it.
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-CivilDate civilDateOf(std::int64_t instant);
 
 }  // namespace zelvorn
 

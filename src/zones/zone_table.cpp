@@ -1,7 +1,6 @@
 #include "zones/zone_table.h"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <cstdint>
 #include <span>
@@ -64,29 +63,8 @@ std::int64_t modulo(std::int64_t a, std::int64_t b) { return a - floorDivide(a, 
 
 bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, counted
-// in eras of 400 years from March 1.
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = floorDivide(year, 400);
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 // The UTC year of an instant.
-std::int64_t yearOf(std::int64_t instant) {
-  const std::int64_t days = floorDivide(instant, kDay) + 719468;
-  const std::int64_t era = floorDivide(days, 146097);
-  const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-  return yearOfEra + era * 400 + (shiftedMonth >= 10 ? 1 : 0);
-}
-
-constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+std::int64_t yearOf(std::int64_t instant) { return civilDateOf(instant).year; }
 
 struct Summer {
   std::int64_t start;
@@ -206,6 +184,34 @@ std::size_t distance(std::string_view a, std::string_view b, std::vector<std::si
 
 }  // namespace
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, counted
+// in eras of 400 years from March 1.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = floorDivide(year, 400);
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+unsigned daysInMonth(std::int64_t year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+CivilDate civilDateOf(std::int64_t instant) {
+  const std::int64_t days = floorDivide(instant, kDay) + 719468;
+  const std::int64_t era = floorDivide(days, 146097);
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+  const auto day = static_cast<unsigned>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(shifted < 10 ? shifted + 3 : shifted - 9);
+  return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 std::int64_t ruleDay(const StoredRuleDay& day, std::int64_t year) {
   const std::int64_t first = daysFromCivil(year, 1, 1);
   switch (day.kind) {
@@ -218,7 +224,7 @@ std::int64_t ruleDay(const StoredRuleDay& day, std::int64_t year) {
       const std::int64_t monthFirst = daysFromCivil(year, month, 1);
       const std::int64_t firstWeekday = modulo(monthFirst + 4, 7);  // 1970-01-01 was a Thursday
       std::int64_t found = monthFirst + modulo(day.weekday - firstWeekday, 7) + (day.week - 1) * 7;
-      const int length = kMonthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+      const std::int64_t length = daysInMonth(year, static_cast<unsigned>(month));
       while (found >= monthFirst + length) found -= 7;
       return found;
     }

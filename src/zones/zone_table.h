@@ -54,6 +54,23 @@ struct ZoneChange {
 // changes of the abbreviation alone are no change. Nothing if there is none.
 std::optional<ZoneChange> nextZoneChange(ZoneIndex zone, std::int64_t from, std::int64_t until);
 
+// The proleptic Gregorian calendar, by which the tz database counts its
+// days: a day as a year, a month (1 to 12) and a day of it.
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// Days from 1970-01-01 to a day of the calendar.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
+
+// How many days a month of a year has.
+unsigned daysInMonth(std::int64_t year, unsigned month);
+
+// The UTC day of an instant.
+CivilDate civilDateOf(std::int64_t instant);
+
 // The names of the table (zones and links) nearest to `name`, the nearest
 // first, at most `count` of them, for a name that is none of them: the
 // names a typing slip or a missing part would have made ("Europe/Zurch"
