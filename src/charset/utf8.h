@@ -97,6 +97,18 @@ inline bool isUtf8(std::string_view text) {
 // The high bit of each byte of a word of eight.
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
+// Whether `c` is an ASCII digit.
+inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` starts with `prefix`, ASCII letters in either case.
+inline bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
+  }
+  return true;
+}
+
 // Whether every byte of `text` is ASCII, none of them above 0x7F, which
 // every character set and UTF-8 alike hold as themselves. It has no branch
 // per word: the bytes are gathered eight at a time, the last eight

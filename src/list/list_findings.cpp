@@ -16,7 +16,6 @@ using Hint = ListFinding::Hint;
 using Kind = ListFinding::Kind;
 
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The shape of hours that are a plain number: an optional sign, digits, and
 // optionally a '.' and digits, with a digit somewhere ("5", "-3.5", ".5",
@@ -32,11 +31,11 @@ std::optional<PlainHours> plainHours(std::string_view text) {
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) hours.negative = text[at++] == '-';
   const std::size_t wholeStart = at;
-  while (at < text.size() && isDigit(text[at])) ++at;
+  while (at < text.size() && isAsciiDigit(text[at])) ++at;
   hours.whole = text.substr(wholeStart, at - wholeStart);
   if (at < text.size() && text[at] == '.') {
     const std::size_t fractionStart = ++at;
-    while (at < text.size() && isDigit(text[at])) ++at;
+    while (at < text.size() && isAsciiDigit(text[at])) ++at;
     hours.fraction = text.substr(fractionStart, at - fractionStart);
   }
   if (at != text.size() || (hours.whole.empty() && hours.fraction.empty())) return std::nullopt;
@@ -68,14 +67,6 @@ long long intendedMinutes(const PlainHours& hours) {
   return hours.negative ? -minutes : minutes;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
-  }
-  return true;
-}
-
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -98,7 +89,7 @@ ProbableHours probableHours(std::string_view hours) {
   if (first == std::string::npos) return {};
   text = text.substr(first, text.find_last_not_of(" \r") - first + 1);
   for (const std::string_view zone : {"UTC", "GMT"}) {
-    if (startsWithNoCase(text, zone)) {
+    if (startsWithAsciiNoCase(text, zone)) {
       text.erase(0, zone.size());
       const std::size_t rest = text.find_first_not_of(' ');
       text = rest == std::string::npos ? "0" : text.substr(rest);
@@ -115,7 +106,7 @@ ProbableHours probableHours(std::string_view hours) {
   }
   if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
     const std::string minutes = text.substr(colon + 1);
-    if (minutes.size() != 2 || !isDigit(minutes[0]) || !isDigit(minutes[1])) return {};
+    if (minutes.size() != 2 || !isAsciiDigit(minutes[0]) || !isAsciiDigit(minutes[1])) return {};
     if (minutes != "00" && minutes != "30") {
       return plainHours(text.substr(0, colon)) ? ProbableHours{Hint::kNoHalfHour, {}} : ProbableHours{};
     }
@@ -162,7 +153,7 @@ bool hasWordReadingAsHours(std::string_view name) {
 // letters and no digit.
 bool readsLikeColumnName(std::string_view hours) {
   const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
-  return std::any_of(hours.begin(), hours.end(), letter) && std::none_of(hours.begin(), hours.end(), isDigit);
+  return std::any_of(hours.begin(), hours.end(), letter) && std::none_of(hours.begin(), hours.end(), isAsciiDigit);
 }
 
 // Whether a piece without any tab holds two or more commas, or two or more

@@ -5,21 +5,13 @@
 #include <tuple>
 #include <utility>
 
+#include "charset/utf8.h"
 #include "list/offset_parser.h"
 
 namespace zelvorn {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
-  }
-  return true;
-}
 
 // Far outside every zone, and far inside what an int32 holds.
 constexpr std::int32_t kCappedMinutes = 60'000'000;
@@ -58,7 +50,7 @@ std::int32_t fractionMinutes(std::string_view digits) {
 // The offsets: [UTC|GMT] [sign] hours [":" mm | "." digits], or a sign and
 // four digits, hhmm.
 std::optional<ZoneFieldForm> readOffset(std::string_view text) {
-  if (startsWithNoCase(text, "UTC") || startsWithNoCase(text, "GMT")) {
+  if (startsWithAsciiNoCase(text, "UTC") || startsWithAsciiNoCase(text, "GMT")) {
     text.remove_prefix(3);
     // "UTC" alone is the zone.
     if (text.empty()) return std::nullopt;
@@ -71,7 +63,7 @@ std::optional<ZoneFieldForm> readOffset(std::string_view text) {
     text.remove_prefix(1);
   }
   std::size_t digits = 0;
-  while (digits < text.size() && isDigit(text[digits])) ++digits;
+  while (digits < text.size() && isAsciiDigit(text[digits])) ++digits;
   const std::string_view whole = text.substr(0, digits);
   const std::string_view rest = text.substr(digits);
   if (rest.empty()) {
@@ -85,14 +77,14 @@ std::optional<ZoneFieldForm> readOffset(std::string_view text) {
     return offsetOf(negative, whole, 0);
   }
   if (rest[0] == ':') {
-    if (digits == 0 || digits > 3 || rest.size() != 3 || !isDigit(rest[1]) || !isDigit(rest[2])) return std::nullopt;
+    if (digits == 0 || digits > 3 || rest.size() != 3 || !isAsciiDigit(rest[1]) || !isAsciiDigit(rest[2])) return std::nullopt;
     const std::int32_t minutes = (rest[1] - '0') * 10 + (rest[2] - '0');
     if (minutes > 59) return std::nullopt;
     return offsetOf(negative, whole, minutes);
   }
   if (rest[0] == '.') {
     const std::string_view fraction = rest.substr(1);
-    if (!std::all_of(fraction.begin(), fraction.end(), isDigit) || (whole.empty() && fraction.empty())) {
+    if (!std::all_of(fraction.begin(), fraction.end(), isAsciiDigit) || (whole.empty() && fraction.empty())) {
       return std::nullopt;
     }
     return offsetOf(negative, whole, fractionMinutes(fraction));
@@ -101,7 +93,7 @@ std::optional<ZoneFieldForm> readOffset(std::string_view text) {
 }
 
 // The bytes a zone's name is made of.
-bool isNameByte(char c) { return isLetter(c) || isDigit(c) || c == '/' || c == '_' || c == '-' || c == '+'; }
+bool isNameByte(char c) { return isLetter(c) || isAsciiDigit(c) || c == '/' || c == '_' || c == '-' || c == '+'; }
 
 std::optional<ZoneIndex> zoneNamed(std::string_view text) {
   // No lookup for a field that cannot be a name.
@@ -131,7 +123,7 @@ std::optional<unsigned> numberAt(std::string_view text, std::size_t at, std::siz
   if (at + digits > text.size()) return std::nullopt;
   unsigned number = 0;
   for (std::size_t i = at; i < at + digits; ++i) {
-    if (!isDigit(text[i])) return std::nullopt;
+    if (!isAsciiDigit(text[i])) return std::nullopt;
     number = number * 10 + static_cast<unsigned>(text[i] - '0');
   }
   return number;
