@@ -137,12 +137,8 @@ bool CsvScanner::splitPlainRow(CsvRow& row) {
     std::size_t last = cellEnd;
     while (first < last && text[first] == ' ') ++first;
     while (last > first && text[last - 1] == ' ') --last;
-    if (cell < CsvRow::kKeptCells) {
-      row.cells[cell] = std::string_view(text + first, last - first);
-      row.holdsText = row.holdsText || last > first;
-    } else {
-      row.holdsText = row.holdsText || last > first;
-    }
+    if (cell < CsvRow::kKeptCells) row.cells[cell] = std::string_view(text + first, last - first);
+    row.holdsText = row.holdsText || last > first;
     ++cell;
     if (separator == nullptr) break;
     at = cellEnd + 1;
@@ -233,7 +229,7 @@ bool CsvScanner::readRow(CsvRow& row) {
     }
     put(c);
   }
-  row.cellCount = cell < CsvRow::kKeptCells ? cell : CsvRow::kKeptCells;
+  row.cellCount = std::min(cell, CsvRow::kKeptCells);
   row.holdsText = laterCellText;
   for (std::size_t kept = 0; kept < CsvRow::kKeptCells; ++kept) {
     row.cells[kept] = built_[kept];

@@ -11,11 +11,17 @@
 namespace zelvorn {
 namespace {
 
+// Whether the hours of a tab-separated line came after two tabs in a row,
+// which count as one. (The cells of a comma-separated row, parted by
+// `separator`, need not lie in one text, and their places say nothing.)
+bool afterTwoTabs(const ListPiece& piece, std::string_view hours, char separator) {
+  const std::string_view name = piece.name.read;
+  return separator == '\0' && hours.data() - (name.data() + name.size()) > 1;
+}
+
 using Field = ListFinding::Field;
 using Hint = ListFinding::Hint;
 using Kind = ListFinding::Kind;
-
-
 
 // The shape of hours that are a plain number: an optional sign, digits, and
 // optionally a '.' and digits, with a digit somewhere ("5", "-3.5", ".5",
@@ -275,10 +281,8 @@ bool ListInspector::inspectZoneHours(const ListPiece& piece) {
     return true;
   }
   // A field after two tabs in a row is probably the label, as the plain
-  // look says. (The cells of a comma-separated row need not lie in one
-  // text, and their places say nothing.)
-  const std::string_view name = piece.name.read;
-  if (separator_ == '\0' && hours.data() - (name.data() + name.size()) > 1) return false;
+  // look says.
+  if (afterTwoTabs(piece, hours, separator_)) return false;
   switch (unreadZoneOf(hours)) {
     case UnreadZone::kAbbreviation:
       if (ListFinding* const finding = findings_.add(Kind::kZoneAbbreviation, piece.line)) {
@@ -310,8 +314,7 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
     if (finding == nullptr) return;
     finding->read = hours;
     finding->minutes = minutes;
-    const std::string_view name = piece.name.read;
-    if (separator_ == '\0' && hours.data() - (name.data() + name.size()) > 1) {
+    if (afterTwoTabs(piece, hours, separator_)) {
       finding->hint = Hint::kAfterTabs;
     } else {
       ProbableHours probable = probableHours(hours);

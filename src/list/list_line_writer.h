@@ -23,7 +23,7 @@ namespace zelvorn {
 // (--zones) reads back as the same minutes.
 //
 // A name is cut to the 31 bytes and a label to the 9 bytes that converting
-// keeps, so a line is never longer than 50 characters and converting it
+// keeps, so a line is never longer than 51 characters and converting it
 // always gives exactly one city.
 //
 // With a character set other than kBytes, the name and label are bytes of

@@ -9,8 +9,6 @@
 namespace zelvorn {
 namespace {
 
-constexpr std::uint8_t kDeletedAttribute = 0x80;
-
 std::string recordName(std::size_t index) { return "record " + std::to_string(index + 1); }
 
 // The record list of a file whose header is whole, read where it lies in
@@ -28,7 +26,7 @@ class RecordList {
   // The first record from `index` on that is not deleted, or count() if
   // there is none. The caller makes sure the list lies inside the file.
   std::size_t nextLive(std::size_t index) const {
-    while (index < count_ && (file_[entry(index) + 4] & kDeletedAttribute) != 0) ++index;
+    while (index < count_ && (file_[entry(index) + kEntryAttributesOffset] & kDeletedAttribute) != 0) ++index;
     return index;
   }
 

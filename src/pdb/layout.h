@@ -20,6 +20,10 @@ inline constexpr std::uint32_t kFixedDate = 0xAE44D106;
 inline constexpr std::uint32_t kTypeCity = 0x43697479;     // "City"
 inline constexpr std::uint32_t kCreatorQrv8 = 0x51727638;  // "Qrv8"
 inline constexpr std::uint8_t kRecordAttributes = 0x40;
+// In an entry of the record list: the record's offset, then its attributes,
+// of which this bit marks a deleted record.
+inline constexpr std::size_t kEntryAttributesOffset = 4;
+inline constexpr std::uint8_t kDeletedAttribute = 0x80;
 inline constexpr std::uint32_t kFirstUniqueID = 0x6F8001;
 
 // Where the header fields that a reader checks lie.
