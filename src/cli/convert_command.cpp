@@ -31,9 +31,7 @@ Conversion convertAndWarn(NamedList& list, const Options& options, CityTable& ta
   return conversion;
 }
 
-int openFailure(const NamedFile& file) {
-  return finish(Error{.kind = Error::Kind::kOpen, .number = file.error}, file.name);
-}
+int openFailure(const NamedFile& file) { return finish(openError(file), file.name); }
 
 }  // namespace
 

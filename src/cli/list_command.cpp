@@ -43,7 +43,7 @@ std::optional<Error> readUpTo(BlockReader& blocks, std::size_t limit, std::vecto
 int listCommand(const Options& options) {
   const NamedFile file = openDatabase(options.databaseName);
   const std::string& databaseName = file.name;
-  if (!file.file) return finish(Error{.kind = Error::Kind::kOpen, .number = file.error}, databaseName);
+  if (!file.file) return finish(openError(file), databaseName);
   BlockReader blocks(file.file.get());
   std::vector<std::uint8_t> bytes;
   std::span<const std::uint8_t> database;
@@ -52,7 +52,9 @@ int listCommand(const Options& options) {
   }
 
   const Listing listing = listDatabase(database, options.charset, [&](const ListedCity& listed) {
-    if (!hasListingWarnings(listed.city, listed.lost, listed.number, listed.startsLikeUtf16)) return;
+    if (options.quiet || !hasListingWarnings(listed.city, listed.lost, listed.number, listed.startsLikeUtf16)) {
+      return;
+    }
     printWarnings(
         listingWarningLines(databaseName, listed.city, listed.lost, listed.number, listed.startsLikeUtf16));
   });

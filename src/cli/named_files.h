@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cities/error.h"
 #include "system/file_system.h"
 
 namespace zelvorn {
@@ -18,6 +19,9 @@ struct NamedFile {
   // The error number of the failure to open it.
   int error = 0;
 };
+
+// The failure to open `file`, as the commands report it.
+inline Error openError(const NamedFile& file) { return Error{.kind = Error::Kind::kOpen, .number = file.error}; }
 
 // The list of a base name and the database it gives.
 struct NamedList {

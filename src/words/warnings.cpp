@@ -551,7 +551,6 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
 std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
                                          std::size_t listed, bool startsLikeUtf16, Voice voice) {
   std::vector<std::string> warnings;
-  if (!hasListingWarnings(city, lost, listed, startsLikeUtf16)) return warnings;
   const auto listedClosely = [&warnings](const std::string& what) {
     warnings.push_back(what + "; it is listed as closely as a list line allows.");
   };

@@ -53,6 +53,8 @@ TEST_F(ListingTest, WarnsAboutWhatAListCannotHold) {
   EXPECT_EQ(result.err,
             "Warning: k.pdb: record 1 (Kathmandu): its offset of 345 minutes is not a whole or half hour; "
             "it is listed as +5:45, which converts back to the same minutes with --zones.\n");
+  // --quiet silences the warnings of a listing too.
+  expectRun("-q --list k.pdb", 0, result.out, "");
 
   // The listing converts back to the same database with --zones.
   writeFile(dir_ / "again.txt", result.out);
