@@ -21,7 +21,9 @@ NamedFile openNamed(const std::string& name) {
 // exists but cannot be opened is the file meant, and its failure is told.
 NamedFile openEither(const std::string& name, const std::string& fallback) {
   NamedFile first = openNamed(name);
-  if (first.file || first.error != ENOENT) return first;
+  // A folder of that name hides no file of the other name.
+  const bool absent = first.file ? isFolder(first.file.get()) : first.error == ENOENT;
+  if (!absent) return first;
   NamedFile second = openNamed(fallback);
   if (second.file || second.error != ENOENT) return second;
   return first;

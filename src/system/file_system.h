@@ -17,6 +17,9 @@ namespace zelvorn {
 // set. Each system has its own implementation, in file_system_<system>.cpp.
 std::FILE* openForReading(const std::string& utf8Path);
 
+// Whether the open `file` is a folder, which some systems let stdio open.
+bool isFolder(std::FILE* file);
+
 // Writes all of `text` to standard output, after anything stdio still holds
 // for it, and makes sure it got there. Fails with kWrite.
 std::optional<Error> writeStandardOutput(std::string_view text);

@@ -2,11 +2,17 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvorn {
 
 std::FILE* openForReading(const std::string& utf8Path) { return std::fopen(utf8Path.c_str(), "rb"); }
+
+bool isFolder(std::FILE* file) {
+  struct stat status;
+  return ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 // The whole text in one write: stdio would first look at the output and then
 // write it in pieces.

@@ -18,6 +18,9 @@ std::FILE* openForReading(const std::string& utf8Path) {
   return _wfopen(path.c_str(), L"rb");
 }
 
+// The C library of Windows opens no folder.
+bool isFolder(std::FILE*) { return false; }
+
 // Through stdio, which main has set to binary mode.
 std::optional<Error> writeStandardOutput(std::string_view text) {
   errno = 0;

@@ -265,6 +265,9 @@ TEST_F(OptionsTest, CommandLinesAsPeopleTypeThem) {
       // A database named without its .pdb, where no file has the name as given.
       {"--list cities", {{"cities.pdb", database}}, 0, listed, "", {}},
       {"cities --list", {{"cities.pdb", database}}, 0, listed, "", {}},
+      // A folder of the name as given hides no file of the other name.
+      {"--list cities", {{"cities.pdb", database}, {"cities/", ""}}, 0, listed, "", {}},
+      {"cities.txt", {{"cities.txt", list}, {"cities.txt.txt/", ""}}, 0, "", "", {"cities.pdb"}},
       {"--list cities",
        {{"cities.pdb", database}, {"cities", "a list"}},
        4,
