@@ -73,8 +73,12 @@ zones=(Europe/Zurich America/New_York Australia/Sydney Asia/Kolkata America/St_J
 for i in $(seq 0 511); do
   printf '%-31.31s\t%s\tLABEL%04d\n' "City $i nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn" "${zones[i % ${#zones[@]}]}" "$i"
 done >zones.txt
-"$program" --zones --date 2026-12-25 zones
-"$program" --list zones.pdb 2>/dev/null >numbers.txt
+# A build from before --zones has no such case, and makes neither file.
+help=$("$program" --help)
+case $help in *--zones*)
+  "$program" --zones --date 2026-12-25 zones
+  "$program" --list zones.pdb 2>/dev/null >numbers.txt ;;
+esac
 "$program" full
 # Everything just written goes to the disk now, so that no run pays for it.
 sync
@@ -84,7 +88,6 @@ cp full.pdb floor.pdb
 # all read listed.pdb: two copies of one file may read at speeds a fifth
 # apart, as the page cache happens to hold them.
 
-help=$("$program" --help)
 commands=(
   -- zelvorn "$program" full
   -- floor "$floor" convert full.txt floor.pdb "$(stat -c %s full.pdb)"
