@@ -73,7 +73,12 @@ def instants_of(zone, path):
                 else:
                     high = middle
             instants.update((low, high))
-    return sorted(instants)
+    # What zoneinfo says at each instant, worked out once: the checks below
+    # look it up.
+    for instant in instants:
+        if instant not in states:
+            states[instant] = expected(zone, instant)
+    return sorted(instants), states
 
 
 def main():
@@ -92,7 +97,7 @@ def main():
     lines = []
     for name in names:
         zone = zoneinfo.ZoneInfo(name)
-        asked[name] = (zone, instants_of(zone, os.path.join(folder, name)))
+        asked[name] = (zone, *instants_of(zone, os.path.join(folder, name)))
         lines.append(name + " " + " ".join(str(instant) for instant in asked[name][1]) + "\n")
     # A name in other letters' case is the same zone.
     lines.append("europe/ZURICH 0\n")
@@ -107,7 +112,7 @@ def main():
         failures.append(f"the table says tz {version}, tzdata.zi {' '.join(first)}")
     checked = 0
     for number, name in enumerate(names):
-        zone, instants = asked[name]
+        zone, instants, known = asked[name]
         states, changes = answers[2 * number].split(" "), answers[2 * number + 1].split(" ")
         if states == ["unknown"]:
             failures.append(f"{name}: not in the table")
@@ -115,7 +120,7 @@ def main():
         for index, instant in enumerate(instants):
             offset, abbreviation, summer = states[3 * index:3 * index + 3]
             got = (int(offset), abbreviation, summer == "1")
-            want = expected(zone, instant)
+            want = known[instant]
             checked += 1
             if got != want:
                 failures.append(f"{name} at {instant}: the table says {got}, zoneinfo {want}")
@@ -132,9 +137,9 @@ def main():
         bounds = [START] + listed + [END]
         at = 0
         for low, high in zip(bounds, bounds[1:]):
-            offset = expected(zone, low)[0]
+            offset = (known[low] if low in known else expected(zone, low))[0]
             while at < len(instants) and instants[at] < high:
-                if instants[at] >= low and expected(zone, instants[at])[0] != offset:
+                if instants[at] >= low and known[instants[at]][0] != offset:
                     failures.append(f"{name}: the offset changes by {instants[at]} but no change is given "
                                     f"between {low} and {high}")
                     break
