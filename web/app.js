@@ -36,7 +36,7 @@
   let pending = null;  // what the user gave before the core was loaded
   let database = null;  // {name, bytes} of the list shown, or null
   let listing = null;  // {name, bytes} of the database shown, or null
-  let lastJob = null;  // the last list or database given, read again when the character set changes
+  let lastJob = null;  // the last list or database given, read again when a choice that shapes it changes
   let baseNameFromFile = false;  // whether the base name is a chosen list's, not typed
   let tabLeaves = false;  // whether Tab in the paste box moves on, after Escape
   let runs = 0;

@@ -8,8 +8,9 @@ namespace zelvorn {
 
 // What went wrong with a file, carried as a value from where it happened up
 // to where it is shown: words/ words it, the command line prints it and
-// gives the exit status, the page shows it. The system's error number is taken where the failing call returns,
-// so no caller has to hope that errno survived the calls in between.
+// gives the exit status, the page shows it. The system's error number is
+// taken where the failing call returns, so no caller has to hope that errno
+// survived the calls in between.
 struct Error {
   enum class Kind : std::uint8_t {
     // The file could not be opened for reading.

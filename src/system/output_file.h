@@ -13,11 +13,13 @@
 
 namespace zelvorn {
 
-// A file that is replaced whole or not at all. open() only looks at the
-// path and what it leads to; nothing is created, truncated or written before
-// commit(), when the new contents are all there. Until then, and after any
-// failure, the older file is as it was, and no temporary file is left behind
-// on any path that does not commit, a caught signal included.
+// A file that is replaced whole or not at all. The older file is not
+// touched before commit(), when the new contents are all there; on POSIX
+// systems open() only looks at the path and what it leads to, and nothing is
+// created before commit() (Windows makes its temporary file at open). Until
+// commit, and after any failure, the older file is as it was, and no
+// temporary file is left behind on any path that does not commit, a caught
+// signal included.
 //
 // Where the system allows, the new contents go to a temporary file beside
 // the older one, which takes its place by rename once every byte is on the
@@ -39,7 +41,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // `path` is UTF-8 on every system. Fails with kCreate.
+  // `path` is UTF-8 on every system. Fails with kCreate, or with kWrite where
+  // another run is writing the file in place.
   std::optional<Error> open(const std::string& path) { return errorOf(tryOpen(path)); }
 
   // Writes `bytes` after what was written before. Fails with kWrite.

@@ -27,12 +27,13 @@
 // list as a whole (not UTF-8, no city) one first with "warnings" only. The
 // warnings' texts are the program's, without the "<list>:<line>: warning: "
 // in front, save that where the program names an option the page's words
-// name the page's control instead (Voice::kPage); the listing's are those after "Warning: <database>: record <n> (<name>): ". As the
-// program prints no more than 20 warnings of one kind, the rows hold no more
-// either: the others are counted in "moreWarnings", and each kind's count is
-// a message of severity "warning", the program's "<list>: warning: N more
-// ..." line. With zones, the note on the first change of offset ahead is a
-// message of severity "note", the program's "<list>: note: ..." line.
+// name the page's control instead (Voice::kPage); the listing's are those
+// after "Warning: <database>: record <n> (<name>): ". As the program prints
+// no more than 20 warnings of one kind, the rows hold no more either: the
+// others are counted in "moreWarnings", and each kind's count is a message
+// of severity "warning", the program's "<list>: warning: N more ..." line.
+// Each note (a header row skipped, the first change of offset ahead) is a
+// message of severity "note", the program's "<list>:<line>: note: ..." line.
 //
 // Names and labels go out in UTF-8: with a character set, converted back from
 // the set's bytes as --list --charset prints them; with "bytes", as the bytes

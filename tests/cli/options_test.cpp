@@ -92,8 +92,6 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
   }
 }
 
-// A wrong option refuses the command line where it stands, naming the word
-// at fault; options before it are already read.
 // --zones, and the instant of --date in either form and on either side of
 // the base name.
 TEST(ParseOptions, ZonesAndTheirDate) {
@@ -120,6 +118,8 @@ TEST(ParseOptions, ZonesAndTheirDate) {
   }
 }
 
+// A wrong option refuses the command line where it stands, naming the word
+// at fault; options before it are already read.
 TEST(ParseOptions, WrongOptionsAreRefusedWithWhatIsWrong) {
   const struct {
     std::vector<const char*> arguments;

@@ -29,10 +29,8 @@ inline CityTable readList(std::string_view list, ListFindings* findings, const R
 
 inline CityTable readList(std::string_view list) { return readList(list, nullptr, nullptr); }
 
-// The same, also collecting what the list probably did not mean.
-inline CityTable readList(std::string_view list, ListFindings& findings) { return readList(list, &findings, nullptr); }
-
-// The same with a character set.
+// The same with a character set, also collecting what the list probably
+// did not mean.
 inline CityTable readList(std::string_view list, ListFindings& findings, Charset charset) {
   const ReadingOptions options{.charset = charset};
   return readList(list, &findings, &options);

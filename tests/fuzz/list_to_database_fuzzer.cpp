@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string listing = zelvorn::fuzzing::listingOf(zelvorn::readDatabase(database), zonedLost);
     require(zonedLost == 0, "a list read with zones lists without loss");
     const zelvorn::ReadingOptions again{.zones = true, .instant = kInstant};
-    if (!listing.starts_with("\xFF\xFE") && !listing.starts_with("\xFE\xFF")) {
+    if (!zelvorn::startsLikeUtf16(listing)) {
       require(zelvorn::buildDatabase(zelvorn::fuzzing::readList(listing, nullptr, &again), "Cities") == database,
               "the listing converts back with zones to the same database");
     }

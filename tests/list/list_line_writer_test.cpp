@@ -186,9 +186,6 @@ TEST(AppendListLine, WritesEveryWholeAndHalfHour) {
   }
 }
 
-// A listing's text holds the lines appendListLine appends, whether each is
-// written in place or, for a line with something to replace, cut or decode,
-// made apart, and however often the room runs out on the way.
 TEST(StartsLikeUtf16, OnlyTheTwoByteOrderMarks) {
   const struct {
     std::string text;
@@ -210,6 +207,9 @@ TEST(StartsLikeUtf16, OnlyTheTwoByteOrderMarks) {
   for (const auto& c : cases) EXPECT_EQ(startsLikeUtf16(c.text), c.utf16) << c.text;
 }
 
+// A listing's text holds the lines appendListLine appends, whether each is
+// written in place or, for a line with something to replace, cut or decode,
+// made apart, and however often the room runs out on the way.
 TEST(ListText, HoldsWhatAppendListLineAppends) {
   const struct {
     int minutes;
