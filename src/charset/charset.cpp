@@ -211,10 +211,7 @@ DecodedField decodeField(std::string_view bytes, Charset charset) {
       break;
     }
     const unsigned char trail = byteAt(at + 1);
-    char32_t codePoint = kReplacementCharacter;
-    if (trail >= tables.trailFirst && trail - tables.trailFirst < tables.trailCount) {
-      codePoint = tables.pairs[(row - 1u) * tables.trailCount + (trail - tables.trailFirst)];
-    }
+    const char32_t codePoint = pairCodePoint(tables, row, trail);
     if (codePoint != kReplacementCharacter) {
       appendUtf8(field.utf8, codePoint);
       at += 2;

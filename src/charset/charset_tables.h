@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "charset/utf8.h"
+
 namespace zelvorn {
 
 // One character set's tables, written by generate_tables.py at build time
@@ -37,6 +39,14 @@ struct CharsetTables {
   std::span<const std::uint32_t> fallbackFrom;
   std::span<const std::uint16_t> fallbackTo;
 };
+
+// The code point of the pair of the lead byte of `row` (1 + its row, as
+// leadRow gives it) and `trail`, or U+FFFD where the pair has no meaning: a
+// reader then takes an ASCII trail byte as a character of its own.
+inline char32_t pairCodePoint(const CharsetTables& tables, std::uint8_t row, unsigned char trail) {
+  if (trail < tables.trailFirst || trail - tables.trailFirst >= tables.trailCount) return kReplacementCharacter;
+  return tables.pairs[(row - 1u) * tables.trailCount + (trail - tables.trailFirst)];
+}
 
 // Palm Latin: Windows code page 1252 with the card suits at 0x8D to 0x90
 // and no Ž, ž or › (0x8E, 0x9E, 0x9B), as Palm OS has it.

@@ -78,10 +78,7 @@ std::size_t append932(std::span<const unsigned char> bytes, bool last, std::stri
       return bytes.size();
     }
     const unsigned char trail = bytes[at + 1];
-    char32_t codePoint = kReplacementCharacter;
-    if (trail >= tables.trailFirst && trail - tables.trailFirst < tables.trailCount) {
-      codePoint = tables.pairs[(row - 1u) * tables.trailCount + (trail - tables.trailFirst)];
-    }
+    const char32_t codePoint = pairCodePoint(tables, row, trail);
     appendUtf8(utf8, codePoint);
     at += codePoint == kReplacementCharacter && trail < 0x80 ? 1 : 2;
   }
