@@ -1,6 +1,5 @@
 #include "cli/printing.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -9,7 +8,7 @@
 namespace zelvorn {
 namespace {
 
-void printError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void printError(std::string_view text) { writeStandardError(text); }
 
 }  // namespace
 

@@ -24,6 +24,10 @@ bool isFolder(std::FILE* file);
 // for it, and makes sure it got there. Fails with kWrite.
 std::optional<Error> writeStandardOutput(std::string_view text);
 
+// Writes `text` to standard error as far as it goes: a failing or stalled
+// stream is given up, as there is nowhere left to say so.
+void writeStandardError(std::string_view text);
+
 // An open stream, closed when it goes.
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }

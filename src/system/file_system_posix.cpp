@@ -15,7 +15,8 @@ bool isFolder(std::FILE* file) {
 }
 
 // The whole text in one write: stdio would first look at the output and then
-// write it in pieces.
+// write it in pieces. A write that takes no byte is a failure (EIO), as for
+// the database.
 std::optional<Error> writeStandardOutput(std::string_view text) {
   if (std::fflush(stdout) != 0) return Error{.kind = Error::Kind::kWrite, .number = errno};
   while (!text.empty()) {
@@ -24,9 +25,20 @@ std::optional<Error> writeStandardOutput(std::string_view text) {
       if (errno == EINTR) continue;
       return Error{.kind = Error::Kind::kWrite, .number = errno};
     }
+    // A write that takes nothing would take nothing again.
+    if (wrote == 0) return Error{.kind = Error::Kind::kWrite, .number = EIO};
     text.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return std::nullopt;
+}
+
+void writeStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t wrote = ::write(STDERR_FILENO, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
 }
 
 }  // namespace zelvorn

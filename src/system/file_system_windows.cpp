@@ -31,4 +31,6 @@ std::optional<Error> writeStandardOutput(std::string_view text) {
   return std::nullopt;
 }
 
+void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
 }  // namespace zelvorn

@@ -1,6 +1,5 @@
 #include "system/output_file.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,13 +15,11 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "system/output_file_common.h"
+#include "system/posix_extras.h"
 
 // How a database is put in place on POSIX systems.
 //
@@ -46,11 +44,11 @@
 //   ACL), and renamed into place.
 // - An existing regular file that the user may not write is refused, as cp
 //   refuses it (root may write any). Otherwise it is replaced by rename when
-//   the temporary file can be given everything the old one had: its
-//   permission bits, its owner and group, its user.* attributes, a single
-//   link and no ACL of its own. Where that needs rights the user lacks, or
-//   the folder refuses a new file for lack of them, the file is written in
-//   place, locked against a second writer, its older contents held in
+//   the temporary file can be given everything the old one has at commit:
+//   its permission bits, its owner and group, its user.* attributes, a
+//   single link and no ACL of its own. Where that needs rights the user
+//   lacks, or the folder refuses a new file for lack of them, the file is
+//   written in place, writers taking turns, its older contents held in
 //   memory (up to 64 MiB) and written back if the new ones fail. Any other
 //   failure around the temporary file is reported, the older file kept.
 //
@@ -58,9 +56,18 @@
 // read and the database built. Every file is synced before it counts as
 // written; the folder is synced after a rename where it can be opened for
 // that, a folder that cannot be synced being taken as one whose file system
-// has nothing to sync. While a temporary file exists, every signal whose
-// default is to end the program removes it and then ends the program by that
-// signal; a file-size limit (SIGXFSZ) is a failing write instead.
+// has nothing to sync.
+//
+// The temporary file replacing an existing file is created with mode 0600,
+// so that nobody the old file's mode refuses can open it before it has that
+// mode. Where the system has unnamed files (posix_extras.h), it has no name
+// until it is whole, synced and given all it keeps: it is then linked in
+// under a random name and renamed over the database, the signals held back
+// for those two calls, and a run killed at any other point leaves nothing.
+// Elsewhere it is created under its random name, every signal whose default
+// is to end the program being caught first, so that it removes the file and
+// then ends the program by that signal. Either way a file-size limit
+// (SIGXFSZ) is a failing write instead.
 
 namespace zelvorn {
 namespace {
@@ -69,15 +76,14 @@ constexpr int kMaxLinkHops = 40;
 // A replaced file that changes under us between its inspection and its
 // opening is looked at again this often before the run gives up.
 constexpr int kInspections = 3;
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-constexpr std::string_view kUserAttribute = "user.";
-constexpr long kProcSuperMagic = 0x9fa0;
+// What a temporary file that replaces an older one is created with.
+constexpr mode_t kPrivateMode = 0600;
 
 // The signals whose default action ends the program and that a handler can
 // catch; the real-time ones are added at run time. SIGXFSZ is not among
 // them: it is ignored while the file is written.
 constexpr int kFatalSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+    SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -87,10 +93,10 @@ constexpr int kFatalSignals[] = {
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
-    // Faults of the program itself: they cannot be held back, only caught.
-    SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP,
+    // Faults: the program's own cannot be held back, only caught, but one
+    // sent by another process is held back as any other signal.
+    SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP,
 };
-constexpr int kFirstFault = SIGABRT;
 
 std::vector<int> caughtSignalList() {
   std::vector<int> signals(std::begin(kFatalSignals), std::end(kFatalSignals));
@@ -100,22 +106,18 @@ std::vector<int> caughtSignalList() {
   return signals;
 }
 
-bool isFault(int signal) {
-  const auto* first = std::find(std::begin(kFatalSignals), std::end(kFatalSignals), kFirstFault);
-  return std::find(first, std::end(kFatalSignals), signal) != std::end(kFatalSignals);
-}
-
-// The temporary file that a signal must remove: its folder's descriptor and
-// its name, set while one exists. Only one output file at a time has one.
+// The named temporary file that a signal must remove: its folder's
+// descriptor and its name, set while one exists. Only one output file at a
+// time has one.
 std::atomic<int> signalledFolder{-1};
 char signalledName[32];
 
 // What each caught signal did before its handler was set. The handlers are
-// set once, with the first temporary file, and stay: once no temporary file
-// exists, a signal puts back what it did before and is raised again, which
-// is what it would have done had its old action been put back at once. That
-// spares two system calls per signal on every run, where the run ends soon
-// after the rename anyway.
+// set once, before the first named temporary file, and stay: once no
+// temporary file exists, a signal puts back what it did before and is raised
+// again, which is what it would have done had its old action been put back
+// at once. That spares two system calls per signal on every run, where the
+// run ends soon after the rename anyway.
 struct sigaction previousActions[NSIG];
 bool handlersSet = false;
 
@@ -128,28 +130,23 @@ extern "C" void removeTemporaryAndDie(int signal) {
   raise(signal);
 }
 
-// The signals that can be held back: all caught ones but the faults.
-// Made once: a run holds them back a few times.
+// Every caught signal. Made once: a run holds them back a few times.
 const sigset_t& heldSignals() {
   static const sigset_t held = [] {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : caughtSignalList()) {
-      if (!isFault(signal)) sigaddset(&set, signal);
-    }
+    for (const int signal : caughtSignalList()) sigaddset(&set, signal);
     return set;
   }();
   return held;
 }
 
 // Holds back the caught signals while a step that must not be cut in two
-// runs (creating and recording a temporary file, a rename, an in-place
-// write and its undoing); they arrive once it is done.
+// runs (creating and recording a temporary file, naming it and renaming it,
+// an in-place write and its undoing); they arrive once it is done.
 class SignalsHeld {
  public:
-  SignalsHeld() {
-    pthread_sigmask(SIG_BLOCK, &heldSignals(), &previous_);
-  }
+  SignalsHeld() { pthread_sigmask(SIG_BLOCK, &heldSignals(), &previous_); }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -157,6 +154,23 @@ class SignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// Sets the handlers that remove a named temporary file, once. The caller
+// holds the signals.
+void catchSignals() {
+  if (handlersSet) return;
+  handlersSet = true;
+  struct sigaction action {};
+  action.sa_handler = removeTemporaryAndDie;
+  action.sa_mask = heldSignals();
+  for (const int signal : caughtSignalList()) {
+    if (sigaction(signal, &action, &previousActions[signal]) != 0) continue;
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    // The signals are held here, so one that came meanwhile is still
+    // pending, and is dropped as ignored once the old action is back.
+    if (previousActions[signal].sa_handler == SIG_IGN) sigaction(signal, &previousActions[signal], nullptr);
+  }
+}
 
 // Ignores SIGXFSZ while it lives, so that a write past the file-size limit
 // fails with EFBIG instead of killing the program half-way.
@@ -182,8 +196,8 @@ class FileSizeSignalIgnored {
 std::string randomName() {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[6];
-  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    // Without the kernel's randomness, the clock and the process id still
+  if (!posix::randomBytes(bytes)) {
+    // Without the system's randomness, the clock and the process id still
     // differ between runs; a clash only costs another try.
     static unsigned counter = 0;
     timespec now{};
@@ -205,34 +219,6 @@ bool allDigits(std::string_view text) {
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
   }
-  return true;
-}
-
-// The name under which the kernel shows this process's descriptor `fd`,
-// through which calls that take a path reach the file it is open on, also one
-// opened only as a path.
-std::string aliasOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// Whether the open folder `folder` is a process's list of open descriptors:
-// /proc/<pid>/fd or /proc/<pid>/task/<tid>/fd. Sets `own` when the process
-// is this one.
-bool isDescriptorFolder(int folder, bool& own) {
-  struct statfs system {};
-  if (fstatfs(folder, &system) != 0 || static_cast<long>(system.f_type) != kProcSuperMagic) return false;
-  char link[64];
-  const ssize_t length = readlink(aliasOf(folder).c_str(), link, sizeof link);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
-  constexpr std::string_view kProc = "/proc/";
-  constexpr std::string_view kFd = "/fd";
-  std::string_view rest(link, static_cast<std::size_t>(length));
-  if (!rest.starts_with(kProc) || !rest.ends_with(kFd)) return false;
-  rest.remove_prefix(kProc.size());
-  rest.remove_suffix(kFd.size());
-  const std::string_view pid = rest.substr(0, rest.find('/'));
-  if (!allDigits(pid)) return false;
-  rest.remove_prefix(pid.size());
-  if (!rest.empty() && !(rest.starts_with("/task/") && allDigits(rest.substr(6)))) return false;
-  own = std::string(pid) == std::to_string(getpid());
   return true;
 }
 
@@ -318,67 +304,45 @@ int readAll(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
   return 0;
 }
 
-// Takes the write lock of the whole file that an in-place write holds,
-// waiting a while for another run that holds it. A file system without
-// locks is written without one. Returns 0 or the error number.
+// Where the runs that write one file in place take turns: a write lock of
+// its last possible byte, which no database reaches. Only a process that
+// may write the file can take a write lock; anyone who may read it can take
+// a read lock, and one that covers this byte (a read lock of the whole file,
+// to its end) is a reader's, not another writer's.
+constexpr off_t kWritersByte = std::numeric_limits<off_t>::max() - 1;
+
+// Takes the writers' lock, waiting a while for another run that holds it.
+// A file system without locks is written without one, and so is a file whose
+// writers' byte another process holds with a read lock only. Returns 0 or
+// the error number.
 int lockForWriting(int fd) {
 #ifdef F_OFD_SETLK
-  const int command = F_OFD_SETLK;
+  const int setCommand = F_OFD_SETLK;
+  const int getCommand = F_OFD_GETLK;
 #else
-  const int command = F_SETLK;
+  const int setCommand = F_SETLK;
+  const int getCommand = F_GETLK;
 #endif
   const auto giveUp = std::chrono::steady_clock::now() + kInPlaceWait;
   for (;;) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (fcntl(fd, command, &lock) == 0) return 0;
+    lock.l_start = kWritersByte;
+    lock.l_len = 1;
+    if (fcntl(fd, setCommand, &lock) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EACCES) return errno == ENOLCK || errno == EINVAL ? 0 : errno;
+    // Whether any write lock holds the byte: a read lock would share it.
+    struct flock writer {};
+    writer.l_type = F_RDLCK;
+    writer.l_whence = SEEK_SET;
+    writer.l_start = kWritersByte;
+    writer.l_len = 1;
+    if (fcntl(fd, getCommand, &writer) == 0 && writer.l_type == F_UNLCK) return 0;
     if (std::chrono::steady_clock::now() >= giveUp) return EAGAIN;
     std::this_thread::sleep_for(kInPlacePoll);
   }
-}
-
-// The user.* attributes of a file, names and values.
-struct Attribute {
-  std::string name;
-  std::vector<char> value;
-};
-
-// Reads the user.* attributes of the file behind `fd`, which may be opened
-// only as a path, through its alias.
-// Returns 0 or the error number; a file system without attributes has none.
-int userAttributesOf(int fd, std::vector<Attribute>& attributes) {
-  const std::string path = aliasOf(fd);
-  for (;;) {
-    const ssize_t size = listxattr(path.c_str(), nullptr, 0);
-    if (size < 0) return errno == ENOTSUP ? 0 : errno;
-    std::vector<char> names(static_cast<std::size_t>(size));
-    const ssize_t listed = listxattr(path.c_str(), names.data(), names.size());
-    if (listed < 0) {
-      if (errno == ERANGE) continue;  // it grew meanwhile
-      return errno;
-    }
-    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
-      const std::string name(names.data() + at);
-      at += name.size() + 1;
-      if (!name.starts_with(kUserAttribute)) continue;
-      const ssize_t length = getxattr(path.c_str(), name.c_str(), nullptr, 0);
-      if (length < 0) return errno;
-      Attribute attribute{name, std::vector<char>(static_cast<std::size_t>(length))};
-      const ssize_t got = getxattr(path.c_str(), name.c_str(), attribute.value.data(), attribute.value.size());
-      if (got < 0) return errno;
-      attribute.value.resize(static_cast<std::size_t>(got));
-      attributes.push_back(std::move(attribute));
-    }
-    return 0;
-  }
-}
-
-bool hasAccessAcl(int fd) {
-  const std::string path = aliasOf(fd);
-  return getxattr(path.c_str(), kAccessAcl, nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP);
 }
 
 // A failure that the user's rights explain: the file is then written in
@@ -408,7 +372,7 @@ struct OutputFile::State : OutputFileFailure {
   bool exists = false;      // kOther, kRegular: what was inspected
   struct stat inspected {};
   int inspections = 0;
-  std::string temporary;  // the temporary file's name in `folder`, while it exists
+  std::string temporary;  // a named temporary file's name in `folder`, while it exists
   int fd = -1;
   std::vector<std::uint8_t> pending;  // the new contents, written by commit
 
@@ -416,10 +380,12 @@ struct OutputFile::State : OutputFileFailure {
   Status lookAgain();
   Status commitOther();
   Status commitRegular();
-  Status replace(const std::vector<Attribute>& attributes);
+  Status replace(const struct stat* old, const posix::ExtendedAttributes& attributes);
+  int putNamedInPlace();
+  int putUnnamedInPlace();
   Status writeInPlace();
-  int createTemporary();
-  int matchOldFile(const std::vector<Attribute>& attributes, bool& inPlace);
+  int createTemporary(mode_t mode);
+  int matchOldFile(const struct stat& old, const posix::ExtendedAttributes& attributes, bool& inPlace);
   void releaseTemporary();
   void removeTemporary();
   void closeFolder();
@@ -448,7 +414,7 @@ int OutputFile::State::resolve() {
     base = folder;
 
     bool own = false;
-    if (allDigits(name) && isDescriptorFolder(folder, own)) {
+    if (allDigits(name) && posix::isDescriptorFolder(folder, own)) {
       if (own) {
         const int number = std::atoi(name.c_str());
         const int flags = fcntl(number, F_GETFL);
@@ -517,15 +483,16 @@ OutputFile::Status OutputFile::State::lookAgain() {
   return fail(Status::kCreateFailed, EBADF);
 }
 
-// Creates the temporary file with the mode and ACL that any new file gets
-// in the folder, under a fresh random name, and makes sure that a signal
-// removes it. Returns its descriptor, or -1 with errno set.
-int OutputFile::State::createTemporary() {
+// Creates a named temporary file with `mode` under a fresh random name, the
+// handlers that remove it on a signal set first. Returns its descriptor, or
+// -1 with errno set.
+int OutputFile::State::createTemporary(mode_t mode) {
   const SignalsHeld held;
+  catchSignals();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::string candidate = randomName();
     const int created =
-        openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (created < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -533,27 +500,14 @@ int OutputFile::State::createTemporary() {
     temporary = candidate;
     std::memcpy(signalledName, temporary.c_str(), temporary.size() + 1);
     signalledFolder.store(folder);
-    if (!handlersSet) {
-      handlersSet = true;
-      struct sigaction action {};
-      action.sa_handler = removeTemporaryAndDie;
-      action.sa_mask = heldSignals();
-      for (const int signal : caughtSignalList()) {
-        if (sigaction(signal, &action, &previousActions[signal]) != 0) continue;
-        // A signal the caller ignores (nohup, a background job) stays ignored.
-        // The signals are held here, so one that came meanwhile is still
-        // pending, and is dropped as ignored once the old action is back.
-        if (previousActions[signal].sa_handler == SIG_IGN) sigaction(signal, &previousActions[signal], nullptr);
-      }
-    }
     return created;
   }
   errno = EEXIST;
   return -1;
 }
 
-// Forgets the temporary file, which has been renamed or removed. The caller
-// holds the signals.
+// Forgets the named temporary file, which has been renamed or removed. The
+// caller holds the signals.
 void OutputFile::State::releaseTemporary() {
   signalledFolder.store(-1);
   temporary.clear();
@@ -570,11 +524,11 @@ void OutputFile::State::removeTemporary() {
 }
 
 // Gives the temporary file the owner, group, permission bits and user.*
-// attributes of the file it replaces, and drops an ACL it took from the
-// folder. Sets `inPlace` where the user lacks the rights for one of them;
-// returns 0, or the error number of any other failure.
-int OutputFile::State::matchOldFile(const std::vector<Attribute>& attributes, bool& inPlace) {
-  const struct stat& old = inspected;
+// attributes that the file it replaces has, `old`, and drops an ACL it took
+// from the folder. Sets `inPlace` where the user lacks the rights for one of
+// them; returns 0, or the error number of any other failure.
+int OutputFile::State::matchOldFile(const struct stat& old, const posix::ExtendedAttributes& attributes,
+                                    bool& inPlace) {
   const auto failed = [&inPlace](int number) {
     inPlace = forLackOfRights(number);
     return inPlace ? 0 : number;
@@ -584,17 +538,18 @@ int OutputFile::State::matchOldFile(const std::vector<Attribute>& attributes, bo
   if ((info.st_uid != old.st_uid || info.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0) {
     return failed(errno);
   }
-  if (fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return failed(errno);
-  for (const Attribute& attribute : attributes) {
-    if (fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) != 0) {
-      // A folder whose files cannot hold them keeps them only in place.
-      return failed(errno == ENOTSUP ? EPERM : errno);
-    }
+  if (const int error = posix::giveExtendedAttributes(fd, attributes); error != 0) {
+    // A folder whose files cannot hold them keeps them only in place.
+    return failed(error == ENOTSUP ? EPERM : error);
   }
-  // After the owner, since changing it clears the set-user-ID bit.
-  if (fchmod(fd, old.st_mode & 07777) != 0) return failed(errno);
-  if (fstat(fd, &info) != 0) return errno;
-  inPlace = info.st_uid != old.st_uid || info.st_gid != old.st_gid || (info.st_mode & 07777) != (old.st_mode & 07777);
+  // After the owner, since changing it clears the set-user-ID bit; the
+  // owner's own change of it tells whether the kernel kept every bit.
+  const mode_t wanted = old.st_mode & 07777;
+  if (fchmod(fd, wanted) != 0) return failed(errno);
+  if (info.st_uid != old.st_uid || info.st_gid != old.st_gid || (wanted & (S_ISUID | S_ISGID)) != 0) {
+    if (fstat(fd, &info) != 0) return errno;
+    inPlace = info.st_uid != old.st_uid || info.st_gid != old.st_gid || (info.st_mode & 07777) != wanted;
+  }
   return 0;
 }
 
@@ -698,80 +653,105 @@ OutputFile::Status OutputFile::State::commitOther() {
   return Status::kOk;
 }
 
-// Replaces the file by rename where that keeps all it had, and writes it in
-// place where only that can.
+// Replaces the file by rename where that keeps all it has at commit, and
+// writes it in place where only that can. Its owner, group, mode, links and
+// attributes are read now, through a descriptor of the file, so that a
+// change made to them while the list was read is kept.
 OutputFile::Status OutputFile::State::commitRegular() {
-  if (!exists) return replace({});
-  std::vector<Attribute> attributes;
-  bool inPlace = inspected.st_nlink != 1;
-  if (!inPlace) {
-#ifdef O_PATH
-    const int handle = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-#else
-    const int handle = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-#endif
-    if (handle < 0) return errno == ENOENT || errno == ELOOP ? lookAgain() : fail(Status::kCreateFailed, errno);
-    struct stat info {};
-    const bool same = fstat(handle, &info) == 0 && sameFile(info, inspected);
-    const int error = same ? userAttributesOf(handle, attributes) : 0;
-    inPlace = same && hasAccessAcl(handle);
-    ::close(handle);
-    if (error != 0) return fail(Status::kCreateFailed, error);
-    if (!same) return lookAgain();
-  }
-  return inPlace ? writeInPlace() : replace(attributes);
+  if (!exists) return replace(nullptr, {});
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int handle = openat(folder, name.c_str(), O_RDONLY | flags);
+  // A file the user may write but not read.
+  if (handle < 0 && errno == EACCES) handle = openat(folder, name.c_str(), O_WRONLY | flags);
+  if (handle < 0) return errno == ENOENT || errno == ELOOP ? lookAgain() : fail(Status::kCreateFailed, errno);
+  struct stat old {};
+  const bool same = fstat(handle, &old) == 0 && sameFile(old, inspected);
+  posix::ExtendedAttributes attributes;
+  const int error = same && old.st_nlink == 1 ? posix::extendedAttributesOf(handle, attributes) : 0;
+  ::close(handle);
+  if (error != 0) return fail(Status::kCreateFailed, error);
+  if (!same) return lookAgain();
+  if (old.st_nlink != 1 || attributes.accessAcl) return writeInPlace();
+  return replace(&old, attributes);
 }
 
 // Writes the new contents to a temporary file, syncs it and renames it over
-// the database; an existing database's owner, group, mode and attributes go
-// to the new file first, and where they cannot, the database is written in
-// place instead.
-OutputFile::Status OutputFile::State::replace(const std::vector<Attribute>& attributes) {
-  fd = createTemporary();
-  if (fd < 0) {
-    const int error = errno;
-    if (exists && forLackOfRights(error)) return writeInPlace();
-    return fail(Status::kCreateFailed, error);
-  }
-  if (exists) {
-    bool inPlace = false;
-    if (const int error = matchOldFile(attributes, inPlace); error != 0) {
-      removeTemporary();
+// the database; an existing database's owner, group, mode and attributes,
+// `old` and `attributes`, go to the new file first, and where they cannot,
+// the database is written in place instead. The file has no name until it
+// is renamed where the system has unnamed files and can name them.
+OutputFile::Status OutputFile::State::replace(const struct stat* old, const posix::ExtendedAttributes& attributes) {
+  // A new database gets what any new file there gets; one that replaces
+  // another is private until it has that one's mode.
+  const mode_t mode = old != nullptr ? kPrivateMode : 0666;
+  for (bool named = false;; named = true) {
+    fd = named ? createTemporary(mode) : posix::createUnnamed(folder, mode);
+    if (fd < 0) {
+      const int error = errno;
+      if (!named && posix::noUnnamedFiles(error)) continue;
+      if (old != nullptr && forLackOfRights(error)) return writeInPlace();
       return fail(Status::kCreateFailed, error);
     }
-    if (inPlace) {
-      removeTemporary();
-      return writeInPlace();
+    if (old != nullptr) {
+      bool inPlace = false;
+      if (const int error = matchOldFile(*old, attributes, inPlace); error != 0) {
+        removeTemporary();
+        return fail(Status::kCreateFailed, error);
+      }
+      if (inPlace) {
+        removeTemporary();
+        return writeInPlace();
+      }
     }
-  }
-  if (const int error = writeAll(fd, pending); error != 0) {
+    int error = writeAll(fd, pending);
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (error == 0) error = named ? putNamedInPlace() : putUnnamedInPlace();
     removeTemporary();
-    return fail(Status::kWriteFailed, error);
+    // No /proc: the same bytes go through a named file.
+    if (!named && posix::noUnnamedFiles(error)) continue;
+    if (error != 0) return fail(Status::kWriteFailed, error);
+    // The rename itself lasts only once the folder is synced. The new
+    // database is in place by now; a folder that cannot be synced (one the
+    // user may not read, or a file system that does not sync folders) is
+    // taken as one with nothing to sync, so that the message says what the
+    // disk holds.
+    if (folderSyncable) fsync(folder);
+    return Status::kOk;
   }
-  if (fsync(fd) != 0) {
-    const int error = errno;
-    removeTemporary();
-    return fail(Status::kWriteFailed, error);
-  }
+}
+
+// Renames the named temporary file, written and synced, over the database.
+// Returns 0 or the error number.
+int OutputFile::State::putNamedInPlace() {
   // Every byte is on the disk: a failing close can lose nothing more.
   ::close(fd);
   fd = -1;
-  {
-    const SignalsHeld held;
-    if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-      const int error = errno;
-      unlinkat(folder, temporary.c_str(), 0);
-      releaseTemporary();
-      return fail(Status::kWriteFailed, error);
+  const SignalsHeld held;
+  const int renamed = renameat(folder, temporary.c_str(), folder, name.c_str());
+  const int error = errno;
+  if (renamed != 0) unlinkat(folder, temporary.c_str(), 0);
+  releaseTemporary();
+  return renamed == 0 ? 0 : error;
+}
+
+// Names the unnamed file, written and synced, and renames it over the
+// database. A name exists only between those two calls, with the signals
+// held back. Returns 0 or the error number.
+int OutputFile::State::putUnnamedInPlace() {
+  std::string linked = randomName();
+  const SignalsHeld held;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kTemporaryNameTries && error == EEXIST; ++attempt) {
+    if (attempt > 0) linked = randomName();
+    error = posix::nameUnnamed(fd, folder, linked.c_str());
+    if (error == 0 && renameat(folder, linked.c_str(), folder, name.c_str()) != 0) {
+      error = errno;
+      unlinkat(folder, linked.c_str(), 0);
+      // EEXIST from a rename is no taken name.
+      if (error == EEXIST) return error;
     }
-    releaseTemporary();
   }
-  // The rename itself lasts only once the folder is synced. The new database
-  // is in place by now; a folder that cannot be synced (one the user may not
-  // read, or a file system that does not sync folders) is taken as one with
-  // nothing to sync, so that the message says what the disk holds.
-  if (folderSyncable) fsync(folder);
-  return Status::kOk;
+  return error;
 }
 
 // Writes the database in place, holding its older contents to put back if

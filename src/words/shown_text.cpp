@@ -9,15 +9,21 @@ namespace {
 
 bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
+// The controls of C0, DEL and C1, and the marks, embeddings, overrides and
+// isolates of bidirectional text, which a terminal obeys instead of showing:
+// one of those in a name could show the rest of the line reordered.
+bool isControl(char32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0x061C || codePoint == 0x200E ||
+         codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 // Whether `text` shows as it is where quotes are needed only: printable
-// ASCII and UTF-8 characters, without a control character (C0, DEL or C1).
+// ASCII and UTF-8 characters, without a control character.
 bool needsNoQuotes(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const Utf8Character character = decodeUtf8(text, at);
-    if (character.length == 0 || character.codePoint < 0x20 ||
-        (character.codePoint >= 0x7F && character.codePoint < 0xA0)) {
-      return false;
-    }
+    if (character.length == 0 || isControl(character.codePoint)) return false;
     at += character.length;
   }
   return true;
@@ -39,8 +45,8 @@ std::string inQuotes(std::string_view text) {
       shown += "\\r";
     } else if (isPrintableAscii(c)) {
       shown += static_cast<char>(c);
-    } else if (const Utf8Character character = decodeUtf8(text, at); c >= 0x80 && character.codePoint >= 0xA0) {
-      // Not the C1 controls, U+0080 to U+009F.
+    } else if (const Utf8Character character = decodeUtf8(text, at);
+               c >= 0x80 && character.length != 0 && !isControl(character.codePoint)) {
       shown += text.substr(at, character.length);
       at += character.length;
       continue;

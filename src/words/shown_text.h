@@ -11,8 +11,10 @@ namespace zelvorn {
 enum class Quoting {
   // In double quotes, as C writes a string: printable ASCII and UTF-8 show
   // as they are; quotes, backslashes, line feeds, tabs and carriage returns
-  // take their escapes, and any other control byte (C0, DEL, C1) or byte
-  // that is no UTF-8 shows as \xNN. What a list holds is shown so.
+  // take their escapes, and the bytes of any other control character (C0,
+  // DEL, C1, and the direction controls of bidirectional text: U+061C,
+  // U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and any byte that is
+  // no UTF-8 show as \xNN. What a list holds is shown so.
   kAlways,
   // As it is where it is printable ASCII and UTF-8 without a control
   // character, and otherwise as kAlways quotes it, as coreutils shows names.

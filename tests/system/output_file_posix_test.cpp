@@ -423,21 +423,36 @@ int numberOfCall(const std::string& trace, std::size_t at) {
   return number;
 }
 
-// A signal while the temporary file exists (its sync held up by the tracer)
-// removes it and ends the run by that signal, the older database kept.
+// The fault that makes the kernel refuse an unnamed file (a file system
+// without them), so that the run goes through a named temporary file: an
+// injection into the call that creates the unnamed one, for strace.
+std::string withoutUnnamedFiles(const std::string& trace) {
+  const std::size_t unnamed = trace.find("O_TMPFILE");
+  if (unnamed == std::string::npos) return "";
+  return "-e inject=openat:error=EOPNOTSUPP:when=" + std::to_string(numberOfCall(trace, unnamed)) + " ";
+}
+
+// A signal while a named temporary file exists (its sync held up by the
+// tracer) removes it and ends the run by that signal, the older database
+// kept.
 TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
   const struct {
     int signal;
     int status;  // as the shell reports it
-  } cases[] = {{SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131},
-               {SIGUSR1, 138}, {SIGALRM, 142}, {SIGPIPE, 141}};
+  } cases[] = {{SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129},  {SIGQUIT, 131}, {SIGUSR1, 138},
+               {SIGALRM, 142}, {SIGPIPE, 141}, {SIGABRT, 134}, {SIGSEGV, 139}, {SIGBUS, 135}};
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  // The shell's calls before it becomes the program count as the program's.
+  const std::string inShell = "sh -c 'echo $$ > pid; exec " + program() + " x'";
+  ASSERT_EQ(runShell(dir_.path(), testing::underStrace("-o trace -e trace=openat") + inShell).status, 0);
+  const std::string named = withoutUnnamedFiles(readFile(dir_ / "trace"));
+  fs::remove(dir_ / "trace");
   for (const auto& c : cases) {
     writeFile(dir_ / "x.pdb", kOldDatabase);
     fs::remove(dir_ / "pid");
-    const std::string command = "cd " + shellQuote(dir_.path().string()) + " && exec env " +
-                                traced("-e inject=fsync:delay_enter=1000000") + "sh -c 'echo $$ > pid; exec " +
-                                program() + " x'";
+    const std::string command = "cd " + shellQuote(dir_.path().string()) + " && ulimit -c 0 && exec env " +
+                                traced(named + "-e inject=fsync:delay_enter=1000000") + inShell;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -459,6 +474,60 @@ TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
     EXPECT_EQ(128 + WTERMSIG(raw), c.status);
     EXPECT_EQ(readFile(dir_ / "x.pdb"), kOldDatabase) << c.signal;
     EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"pid", "x.pdb", "x.txt"})) << c.signal;
+  }
+}
+
+// A run killed at any system call of a replacement, by SIGKILL or by a
+// fault's signal that another process sends, leaves the older database or
+// the new one whole, and no file. The unnamed file has a name only between
+// its link and its rename, with the signals held back: only SIGKILL there
+// leaves it, whole. The named file is removed by the handlers of every
+// signal but SIGKILL, which leaves it as it was.
+TEST_F(InjectedFaultTest, AKillAtAnyCallOfAReplacementLeavesNoFile) {
+  const Bytes newDatabase = springfieldDatabase();
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  const std::string named = withoutUnnamedFiles(traceOf("x", "openat"));
+  ASSERT_NE(named, "") << "the run made no unnamed file";
+  const char* signals[] = {"KILL", "ABRT", "BUS", "FPE", "ILL", "SEGV", "SYS", "TRAP", "TERM"};
+  for (const bool unnamed : {true, false}) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    const std::string fallback = unnamed ? "" : named;
+    const RunResult traced = run("x", testing::underStrace(fallback + "-o trace"));
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const std::string trace = readFile(dir_ / "trace");
+    fs::remove(dir_ / "trace");
+    // From the commit's first call, which makes SIGXFSZ a failing write, on.
+    const std::size_t commit = trace.find("rt_sigaction(SIGXFSZ");
+    ASSERT_NE(commit, std::string::npos) << trace;
+    int points = 0;
+    for (std::size_t line = lineStart(trace, commit); line < trace.size(); line = trace.find('\n', line) + 1) {
+      const std::string call = callOn(trace, line).name;
+      if (call.empty() || call == "exit_group") break;
+      // strace injects one fault per call: the named run's openat has the
+      // refusal of the unnamed file.
+      if (!unnamed && call == "openat") continue;
+      ++points;
+      for (const char* signal : signals) {
+        const std::string fault = fallback + "-e inject=" + call + ":signal=" + signal +
+                                  ":when=" + std::to_string(numberOfCall(trace, line));
+        SCOPED_TRACE(fault);
+        writeFile(dir_ / "x.pdb", kOldDatabase);
+        run("x", "ulimit -c 0; " + testing::traced(fault));
+        const Bytes database = readBytes(dir_ / "x.pdb");
+        EXPECT_TRUE(readFile(dir_ / "x.pdb") == kOldDatabase || database == newDatabase);
+        for (const std::string& entry : dir_.entries()) {
+          if (entry == "x.pdb" || entry == "x.txt") continue;
+          const bool mayStay = std::string(signal) == "KILL" && (!unnamed || call.starts_with("rename"));
+          EXPECT_TRUE(mayStay) << "left behind: " << entry;
+          if (unnamed) {
+            EXPECT_EQ(readBytes(dir_ / entry), newDatabase) << entry;
+          }
+          fs::remove(dir_ / entry);
+        }
+      }
+    }
+    EXPECT_GT(points, 10) << trace;
   }
 }
 
@@ -484,13 +553,13 @@ TEST_F(OutputFilePosix, AReaderOfTheWarningsThatGoesAwayLeavesNothingBehind) {
 
 // A failure to make the temporary file that no lack of rights explains is
 // reported, and the older database kept: writing in place would lose the
-// rename's safety.
+// rename's safety. A file system without unnamed files gets a named one.
 TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   // Which openat creates the temporary file, and which fstat looks at it.
   const std::string trace = traceOf("x", "openat,fstat,newfstatat");
-  const std::size_t creating = trace.find("O_EXCL");
+  const std::size_t creating = trace.find("O_TMPFILE");
   ASSERT_NE(creating, std::string::npos) << trace;
   const std::string when = ":when=" + std::to_string(numberOfCall(trace, creating));
   const std::size_t looking = findCall(trace, creating, {"fstat", "newfstatat", "fstat64", "fstatat64", "statx"});
@@ -511,6 +580,23 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
     const ino_t inode = statOf(dir_ / "x.pdb").st_ino;
     expectFailureKeptOldDatabase(runWithFault("x", c.fault), 3, c.message, dir_ / "x.pdb");
     EXPECT_EQ(statOf(dir_ / "x.pdb").st_ino, inode) << c.fault;
+  }
+
+  // Refused as a file system or a kernel without unnamed files refuses one,
+  // the database goes through a named file, private from the start.
+  for (const char* refusal : {"EOPNOTSUPP", "EISDIR", "EINVAL"}) {
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    fs::permissions(dir_ / "x.pdb", fs::perms(0640));
+    const RunResult result = run("x", testing::underStrace("-o trace -e trace=openat -e inject=openat:error=" +
+                                                           std::string(refusal) + when));
+    EXPECT_EQ(result.status, 0) << refusal;
+    EXPECT_EQ(result.err, "") << refusal;
+    EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase()) << refusal;
+    EXPECT_EQ(statOf(dir_ / "x.pdb").st_mode & 07777, 0640u) << refusal;
+    const std::string fallback = readFile(dir_ / "trace");
+    fs::remove(dir_ / "trace");
+    EXPECT_NE(fallback.find("O_CREAT|O_EXCL|O_NOCTTY|O_NOFOLLOW|O_CLOEXEC, 0600"), std::string::npos) << fallback;
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"x.pdb", "x.txt"})) << refusal;
   }
 
   // Where the rights lack, the database is written in place.

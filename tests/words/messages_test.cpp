@@ -36,6 +36,14 @@ TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
       {"del\x7F.txt", "\"del\\x7F.txt\""},
       {"c1\xC2\x85.txt", "\"c1\\xC2\\x85.txt\""},  // U+0085 NEXT LINE
       {"c1\xC2\x9F.txt", "\"c1\\xC2\\x9F.txt\""},  // U+009F, the last C1 control
+      // So do the direction controls, which would reorder what a terminal
+      // shows; the characters beside them show as they are.
+      {"\xE2\x80\xAEtxt.exe", "\"\\xE2\\x80\\xAEtxt.exe\""},  // U+202E RIGHT-TO-LEFT OVERRIDE
+      {"a\xE2\x80\xAA.txt", "\"a\\xE2\\x80\\xAA.txt\""},      // U+202A, the first embedding
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA9", "\"a\\xE2\\x81\\xA6b\\xE2\\x81\\xA9\""},  // U+2066, U+2069: isolates
+      {"a\xE2\x80\x8E\xE2\x80\x8F", "\"a\\xE2\\x80\\x8E\\xE2\\x80\\x8F\""},  // U+200E, U+200F: marks
+      {"\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\x9C.txt", "\"\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\\xD8\\x9C.txt\""},  // U+061C ARABIC LETTER MARK
+      {"\xE2\x80\xAF\xE2\x81\xAA.txt", "\xE2\x80\xAF\xE2\x81\xAA.txt"},  // U+202F, U+206A: beside them, no controls
       // Within the quotes, quotes and backslashes are escaped and UTF-8
       // still shows as it is.
       {"a\n\"b\"\\c", "\"a\\n\\\"b\\\"\\\\c\""},
