@@ -497,6 +497,7 @@ TEST_F(InjectedFaultTest, AKillAtAnyCallOfAReplacementLeavesNoFile) {
     ASSERT_EQ(traced.status, 0) << traced.err;
     const std::string trace = readFile(dir_ / "trace");
     fs::remove(dir_ / "trace");
+    ASSERT_EQ(trace.find("O_EXCL") == std::string::npos, unnamed) << trace;
     // From the commit's first call, which makes SIGXFSZ a failing write, on.
     const std::size_t commit = trace.find("rt_sigaction(SIGXFSZ");
     ASSERT_NE(commit, std::string::npos) << trace;
@@ -826,6 +827,153 @@ TEST_F(OwnershipTest, AFolderTheUserMayNotReadIsWrittenAllTheSame) {
   EXPECT_EQ(readBytes(dir_ / "blind/x.pdb"), springfieldDatabase());
   fs::permissions(dir_ / "blind", fs::perms(0755));
   EXPECT_EQ(entriesOf(dir_ / "blind"), (std::vector<std::string>{"x.pdb", "x.txt"}));
+}
+
+
+// While a database that only its owner may read is replaced, another user
+// polling the folder opens no file there: the new one is unnamed until it
+// has the older one's mode, or created with the owner's bits alone, also
+// where the folder's default ACL would grant that user more. Every call of
+// the commit is held up by the tracer, so that the poller has its chances.
+TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
+  if (!straceWorks()) GTEST_SKIP() << "strace is not available";
+  const bool acls = testing::haveCommand("setfacl");
+  const std::string delayed =
+      "-e inject=openat,newfstatat,fstat,flistxattr,fremovexattr,fchown,fchmod,write,fsync,linkat,renameat:"
+      "delay_exit=20000 ";
+  // The fourth openat of the run creates the unnamed file; strace takes the
+  // last injection into a call, so the refusal comes after the delays.
+  const std::string named = "-e inject=openat:error=EOPNOTSUPP:when=4 ";
+  for (const bool unnamed : {true, false}) {
+    for (const bool defaultAcl : {false, true}) {
+      if (defaultAcl && !acls) continue;
+      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (defaultAcl ? ", default ACL" : ""));
+      const std::string folder = std::string(unnamed ? "u" : "n") + (defaultAcl ? "a" : "p");
+      prepareFolder(folder, fs::perms(0755), fs::perms(0600));
+      if (defaultAcl) {
+        ASSERT_EQ(runShell(dir_ / folder, "setfacl -d -m u::rwx,g::rwx,o::rwx,u:nobody:rw .").status, 0);
+      }
+      const RunResult trace = runShell(dir_ / folder, testing::underStrace("-o ../trace -e trace=openat") + program() + " x");
+      ASSERT_EQ(trace.status, 0);
+      const std::string openats = readFile(dir_ / "trace");
+      ASSERT_NE(openats.find("O_TMPFILE"), std::string::npos) << openats;
+      ASSERT_EQ(numberOfCall(openats, openats.find("O_TMPFILE")), 4) << openats;
+      writeFile(dir_ / folder / "x.pdb", kOldDatabase);
+      fs::permissions(dir_ / folder / "x.pdb", fs::perms(0600));
+      fs::create_directories(dir_ / "flags");
+      fs::permissions(dir_ / "flags", fs::perms(0777));
+      const RunResult result = runShell(
+          dir_ / folder,
+          "setpriv --reuid=" + std::to_string(nobodyUid_) + " --regid=" + std::to_string(nobodyGid_) +
+              " --clear-groups sh -c 'echo > ../flags/polling; while [ ! -e ../flags/stop ]; do for f in .Zelvorn-*; do "
+              "[ -e \"$f\" ] || continue; echo seen; cat -- \"$f\" >/dev/null 2>&1 && echo read; done; done | "
+              "sort | uniq -c' & until [ -e ../flags/polling ]; do sleep 0.01; done; " +
+              testing::traced(delayed + (unnamed ? "" : named)) + program() + " x; echo status=$?; touch ../flags/stop; wait");
+      fs::remove_all(dir_ / "flags");
+      EXPECT_EQ(result.out.find("read"), std::string::npos) << result.out;
+      EXPECT_NE(result.out.find("status=0"), std::string::npos) << result.out << result.err;
+      if (!unnamed) {
+        EXPECT_NE(result.out.find("seen"), std::string::npos) << "the poller never saw the named file";
+      }
+      EXPECT_EQ(readBytes(dir_ / folder / "x.pdb"), springfieldDatabase());
+      EXPECT_EQ(statOf(dir_ / folder / "x.pdb").st_mode & 07777, 0600u);
+      EXPECT_EQ(entriesOf(dir_ / folder), (std::vector<std::string>{"x.pdb", "x.txt"}));
+    }
+  }
+}
+
+// The mode of the database as the run finds it at commit is the one kept:
+// a change made while the list is read (the read held up by the tracer) is
+// not undone.
+TEST_F(InjectedFaultTest, AModeChangedWhileTheListIsReadIsKept) {
+  writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
+  writeFile(dir_ / "x.pdb", kOldDatabase);
+  fs::permissions(dir_ / "x.pdb", fs::perms(0644));
+  const RunResult result = runShell(
+      dir_.path(), "(sleep 0.5; chmod 600 x.pdb) & " +
+                       traced("-P " + shellQuote((dir_ / "x.txt").string()) + " -e inject=read:delay_enter=1500000") +
+                       program() + " x; status=$?; wait; exit $status");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
+  EXPECT_EQ(statOf(dir_ / "x.pdb").st_mode & 07777, 0600u);
+}
+
+// Without /proc (a container or a chroot that lacks it), a database is
+// replaced all the same: by root, which links the unnamed file in directly,
+// and by another user, through a named file.
+TEST_F(OwnershipTest, ADatabaseIsReplacedWithoutProc) {
+  if (!testing::haveCommand("unshare") ||
+      runShell(dir_.path(), "unshare -m sh -c 'umount -l /proc && ! test -e /proc/self'").status != 0) {
+    GTEST_SKIP() << "cannot unmount /proc in a mount namespace of its own here";
+  }
+  const std::string asNobody = "setpriv --reuid=" + std::to_string(nobodyUid_) + " --regid=" +
+                               std::to_string(nobodyGid_) + " --clear-groups ";
+  for (const bool root : {true, false}) {
+    SCOPED_TRACE(root ? "root" : "nobody");
+    const std::string folder = root ? "root" : "user";
+    prepareFolder(folder, fs::perms(0755), fs::perms(0640));
+    if (!root) {
+      ASSERT_EQ(chown((dir_ / folder).c_str(), nobodyUid_, nobodyGid_), 0);
+      ASSERT_EQ(chown((dir_ / folder / "x.pdb").c_str(), nobodyUid_, nobodyGid_), 0);
+    }
+    const RunResult result = runShell(dir_ / folder, "unshare -m sh -c 'umount -l /proc && exec " +
+                                                         std::string(root ? "" : asNobody) + program() + " x'");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readBytes(dir_ / folder / "x.pdb"), springfieldDatabase());
+    EXPECT_EQ(statOf(dir_ / folder / "x.pdb").st_mode & 07777, 0640u);
+    EXPECT_EQ(statOf(dir_ / folder / "x.pdb").st_uid, root ? 0u : nobodyUid_);
+    EXPECT_EQ(entriesOf(dir_ / folder), (std::vector<std::string>{"x.pdb", "x.txt"}));
+  }
+}
+
+// Another user who may only read the database holds a read lock on it, of
+// its bytes or of the whole file: a run that writes it in place is not kept
+// waiting, as a reader is no writer.
+TEST_F(OwnershipTest, AnotherUsersReadLockDoesNotStopAWriteInPlace) {
+  for (const off_t length : {off_t{0}, off_t{sizeof kOldDatabase - 1}}) {
+    SCOPED_TRACE(length == 0 ? "the whole file" : "its bytes");
+    writeFile(dir_ / "x.pdb", kOldDatabase);
+    fs::permissions(dir_ / "x.pdb", fs::perms(0644));
+    fs::remove(dir_ / "other.pdb");
+    fs::create_hard_link(dir_ / "x.pdb", dir_ / "other.pdb");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      close(ready[0]);
+      close(done[1]);
+      if (setgid(nobodyGid_) != 0 || setuid(nobodyUid_) != 0) _exit(1);
+      const int fd = open((dir_ / "x.pdb").c_str(), O_RDONLY);
+      struct flock lock {};
+      lock.l_type = F_RDLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_len = length;
+      if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+      char byte = 'r';
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      (void)!read(done[0], &byte, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the reader could not lock the database";
+    const RunResult result = run("x");
+    close(done[1]);
+    close(ready[0]);
+    int raw = 0;
+    ASSERT_EQ(waitpid(reader, &raw, 0), reader);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readBytes(dir_ / "x.pdb"), springfieldDatabase());
+    EXPECT_EQ(statOf(dir_ / "x.pdb").st_ino, statOf(dir_ / "other.pdb").st_ino);
+  }
 }
 
 }  // namespace
