@@ -12,6 +12,7 @@
 #include "convert/listing.h"
 #include "system/block_reader.h"
 #include "system/file_system.h"
+#include "words/shown_text.h"
 #include "words/warnings.h"
 
 namespace zelvorn {
@@ -51,14 +52,24 @@ int listCommand(const Options& options) {
     return finish(*error, databaseName);
   }
 
+  // A terminal would obey what a record's name or label holds (a title set,
+  // the screen cleared): there each such character shows as '?', while a
+  // file or a pipe gets the listing byte for byte, as converting it back
+  // needs.
+  const bool terminal = standardOutputIsTerminal();
+  bool controls = false;
   const Listing listing = listDatabase(database, options.charset, [&](const ListedCity& listed) {
-    if (options.quiet || !hasListingWarnings(listed.city, listed.lost, listed.number, listed.startsLikeUtf16)) {
-      return;
+    const bool shownChanged = terminal && hasTerminalControls(listed.line);
+    controls = controls || shownChanged;
+    if (options.quiet) return;
+    if (hasListingWarnings(listed.city, listed.lost, listed.number, listed.startsLikeUtf16)) {
+      printWarnings(
+          listingWarningLines(databaseName, listed.city, listed.lost, listed.number, listed.startsLikeUtf16));
     }
-    printWarnings(
-        listingWarningLines(databaseName, listed.city, listed.lost, listed.number, listed.startsLikeUtf16));
+    if (shownChanged) printWarnings(terminalListingWarningLine(databaseName, listed.city));
   });
   if (listing.error) return finish(*listing.error, databaseName);
+  if (controls) return printAndFinish(withoutTerminalControls(listing.text.text()));
   return printAndFinish(listing.text.text());
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct ListedCity {
   // Its line starts the listing with the bytes of a UTF-16 byte order mark,
   // so that the listing reads back as UTF-16 (see startsLikeUtf16).
   bool startsLikeUtf16 = false;
+  // Its line, as the listing holds it; valid until the next record's.
+  std::string_view line;
 };
 
 struct Listing {
@@ -54,9 +57,11 @@ Listing listDatabase(std::span<const std::uint8_t> database, Charset charset, Ea
   Listing listing = startListing(database);
   if (listing.error) return listing;
   std::string problem = readDatabase(database, [&](const StoredCity& city) {
+    const std::size_t start = listing.text.text().size();
     const std::vector<std::string> lost = listing.text.append(city.offsetMinutes, city.label, city.name, charset);
     const bool first = listing.count == 0;
-    eachCity(ListedCity{city, ++listing.count, lost, first && startsLikeUtf16(listing.text.text())});
+    const std::string_view text = listing.text.text();
+    eachCity(ListedCity{city, ++listing.count, lost, first && startsLikeUtf16(text), text.substr(start)});
   });
   if (!problem.empty()) listing.error = Error{.kind = Error::Kind::kRefused, .detail = std::move(problem)};
   return listing;

@@ -24,6 +24,9 @@ bool isFolder(std::FILE* file);
 // for it, and makes sure it got there. Fails with kWrite.
 std::optional<Error> writeStandardOutput(std::string_view text);
 
+// Whether standard output is a terminal, which obeys control characters.
+bool standardOutputIsTerminal();
+
 // Writes `text` to standard error as far as it goes: a failing or stalled
 // stream is given up, as there is nowhere left to say so.
 void writeStandardError(std::string_view text);

@@ -32,6 +32,8 @@ std::optional<Error> writeStandardOutput(std::string_view text) {
   return std::nullopt;
 }
 
+bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void writeStandardError(std::string_view text) {
   while (!text.empty()) {
     const ssize_t wrote = ::write(STDERR_FILENO, text.data(), text.size());

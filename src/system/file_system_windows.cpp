@@ -1,6 +1,9 @@
 #include "system/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include <io.h>
 
 #include "system/windows_text.h"
 
@@ -30,6 +33,8 @@ std::optional<Error> writeStandardOutput(std::string_view text) {
   }
   return std::nullopt;
 }
+
+bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 

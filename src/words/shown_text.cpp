@@ -66,7 +66,42 @@ std::string asciiOnly(std::string_view text) {
   return shown;
 }
 
+// The length of the character at `at`, and whether withoutTerminalControls
+// shows it as '?' (a byte that is no UTF-8 is one such character).
+std::size_t characterAt(std::string_view text, std::size_t at, bool& control) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c < 0x80) {
+    control = !isPrintableAscii(c) && c != '\t' && c != '\n';
+    return 1;
+  }
+  const Utf8Character character = decodeUtf8(text, at);
+  control = character.length == 0 || isControl(character.codePoint);
+  return character.length == 0 ? 1 : character.length;
+}
+
 }  // namespace
+
+bool hasTerminalControls(std::string_view text) {
+  bool control = false;
+  for (std::size_t at = 0; at < text.size() && !control;) at += characterAt(text, at, control);
+  return control;
+}
+
+std::string withoutTerminalControls(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    bool control = false;
+    const std::size_t length = characterAt(text, at, control);
+    if (control) {
+      shown += '?';
+    } else {
+      shown += text.substr(at, length);
+    }
+    at += length;
+  }
+  return shown;
+}
 
 std::string shownText(std::string_view text, Quoting quoting) {
   switch (quoting) {

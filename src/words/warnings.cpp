@@ -576,13 +576,29 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
   return warnings;
 }
 
+namespace {
+
+// "Warning: <database>: record <n> (<name>): ", in front of a listing's
+// warning.
+std::string listingPlace(std::string_view databaseName, const StoredCity& city) {
+  return "Warning: " + quotedName(databaseName) + ": record " + std::to_string(city.recordIndex + 1) + " (" +
+         shownRecordName(city.name) + "): ";
+}
+
+}  // namespace
+
 std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
                                 const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16) {
-  const std::string place = "Warning: " + quotedName(databaseName) + ": record " +
-                            std::to_string(city.recordIndex + 1) + " (" + shownRecordName(city.name) + "): ";
+  const std::string place = listingPlace(databaseName, city);
   std::string lines;
   for (const std::string& text : listingWarnings(city, lost, listed, startsLikeUtf16)) lines += place + text + "\n";
   return lines;
+}
+
+std::string terminalListingWarningLine(std::string_view databaseName, const StoredCity& city) {
+  return listingPlace(databaseName, city) +
+         "its line holds control characters, shown as ? on this terminal; listed to a file or a pipe, it keeps "
+         "them.\n";
 }
 
 }  // namespace zelvorn

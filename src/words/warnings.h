@@ -85,6 +85,11 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
 std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
                                 const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16);
 
+// The warning, as a line for standard error in the same form, that the line
+// of `city` in a listing shown on a terminal has its control characters
+// shown as '?'.
+std::string terminalListingWarningLine(std::string_view databaseName, const StoredCity& city);
+
 }  // namespace zelvorn
 
 #endif

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,7 @@ namespace {
 
 using testing::Bytes;
 using testing::databaseOf;
+using testing::program;
 using testing::readBytes;
 using testing::readFile;
 using testing::recordOf;
@@ -175,6 +183,74 @@ TEST_F(ListingTest, WarnsAtTheFirstRecordAConversionDrops) {
   EXPECT_EQ(listed.err,
             "Warning: many.pdb: record 513 (City 513): records after the 512th are not kept by a conversion; "
             "it and the ones after it are listed all the same.\n");
+}
+
+
+// Runs the shell `command` in `folder` with standard output on a terminal
+// (a pseudo-terminal that passes every byte as it is) and standard error in
+// the file err there; returns what the terminal got, or "(no terminal)".
+std::string onTerminal(const std::filesystem::path& folder, const std::string& command) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "(no terminal)";
+  const std::string slave = ptsname(master);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int terminal = open(slave.c_str(), O_RDWR);
+    struct termios raw {};
+    if (terminal < 0 || tcgetattr(terminal, &raw) != 0) _exit(126);
+    cfmakeraw(&raw);
+    tcsetattr(terminal, TCSANOW, &raw);
+    dup2(terminal, STDOUT_FILENO);
+    close(terminal);
+    close(master);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", (command + " 2>err").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO once the child's side is closed
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return shown;
+}
+
+// A listing to a terminal shows each control character of a name or label
+// (C0, DEL, C1, the start of an escape sequence, a carriage return) as '?',
+// with one warning for each record it changes, so that a record cannot
+// retitle the terminal or clear it; to a pipe or a file the listing is as
+// it always is, byte for byte.
+TEST_F(ListingTest, AListingToATerminalShowsNoControlCharacters) {
+  writeFile(dir_ / "c.pdb",
+            databaseOf({recordOf("OSL", "Oslo"), recordOf("L\x1B" "B", "\x1B]0;owned\x07\x1B[2J\rZ\xC3\xBCrich"),
+                        recordOf("C1", "next\xC2\x85line\x7F")}));
+  const std::string listing = std::string("Oslo\t5\tOSL\n") + "\x1B]0;owned\x07\x1B[2J\rZ\xC3\xBCrich\t5\tL\x1B" "B\n" +
+                              "next\xC2\x85line\x7F\t5\tC1\n";
+  expectRun("--list c.pdb", 0, listing, "");
+  expectRun("--list c.pdb | cat", 0, listing, "");
+
+  EXPECT_EQ(onTerminal(dir_.path(), program() + " --list c.pdb"),
+            "Oslo\t5\tOSL\n?]0;owned??[2J?Z\xC3\xBCrich\t5\tL?B\nnext?line?\t5\tC1\n");
+  EXPECT_EQ(readFile(dir_ / "err"),
+            "Warning: c.pdb: record 2 (?]0;owned??[2J?Z??rich): its line holds control characters, shown as ? on "
+            "this terminal; listed to a file or a pipe, it keeps them.\n"
+            "Warning: c.pdb: record 3 (next??line?): its line holds control characters, shown as ? on this "
+            "terminal; listed to a file or a pipe, it keeps them.\n");
+  // --quiet silences the warning, not the care.
+  EXPECT_EQ(onTerminal(dir_.path(), program() + " -q --list c.pdb"),
+            "Oslo\t5\tOSL\n?]0;owned??[2J?Z\xC3\xBCrich\t5\tL?B\nnext?line?\t5\tC1\n");
+  EXPECT_EQ(readFile(dir_ / "err"), "");
+  // A listing with nothing to change shows as it is, and says nothing.
+  writeFile(dir_ / "plain.pdb", databaseOf({recordOf("OSL", "Oslo"), recordOf("ZRH", "Z\xC3\xBCrich")}));
+  EXPECT_EQ(onTerminal(dir_.path(), program() + " --list plain.pdb"), "Oslo\t5\tOSL\nZ\xC3\xBCrich\t5\tZRH\n");
+  EXPECT_EQ(readFile(dir_ / "err"), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // How the program's messages show the names of files.
 
 #include "words/messages.h"
+#include "words/shown_text.h"
 #include "words/warnings.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,27 @@ TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quotedName(c.name), c.shown) << c.name;
+  }
+}
+
+// On a terminal, a listing keeps its tabs, line feeds and UTF-8, and shows
+// each other control character, and each byte that is no UTF-8, as '?'.
+TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"Oslo\t1\tOSL\nZ\xC3\xBCrich\t1\tZRH\n", "Oslo\t1\tOSL\nZ\xC3\xBCrich\t1\tZRH\n"},
+      {"\x1B]0;owned\x07\x1B[2J", "?]0;owned??[2J"},
+      {"cr\r\x01\x1F\x7F", "cr????"},
+      {"c1\xC2\x80\xC2\x9B" "a", "c1??a"},           // U+0080, U+009B (CSI)
+      {"raw\x9B" "1m\xFF", "raw?1m?"},              // bytes that are no UTF-8
+      {"\xE2\x80\xAE" "abc\xE2\x81\xA9", "?abc?"},  // U+202E, U+2069
+      {"no\xC2\xA0" "break", "no\xC2\xA0" "break"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutTerminalControls(c.text), c.shown) << c.text;
+    EXPECT_EQ(hasTerminalControls(c.text), c.text != c.shown) << c.text;
   }
 }
 
