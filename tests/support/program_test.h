@@ -13,6 +13,10 @@
 
 namespace zelvorn::testing {
 
+// Whether the program was built with what Linux has beyond POSIX (unnamed
+// files, extended attributes), or with POSIX alone.
+inline constexpr bool kLinuxExtras = ZELVORN_LINUX_EXTRAS;
+
 // What the tests put where a database is to be kept as it was.
 inline constexpr char kOldDatabase[] = "an older database, to be kept";
 

@@ -334,6 +334,7 @@ TEST_F(OutputFilePosix, NewDatabaseGetsWhatAnyNewFileGetsUnderADefaultAcl) {
   EXPECT_NE(both.find("user:nobody:rw-"), std::string::npos) << both;
 
   // A database with an ACL of its own is written in place and keeps it.
+  if (!testing::kLinuxExtras) GTEST_SKIP() << "a build with POSIX alone knows no ACL of a file's own";
   ASSERT_EQ(runShell(dir_.path(), "touch y.pdb && setfacl -m u:nobody:r y.pdb").status, 0);
   writeFile(dir_ / "y.txt", "Springfield\t-3.5\tX1\n");
   const ino_t inode = statOf(dir_ / "y.pdb").st_ino;
@@ -488,9 +489,10 @@ TEST_F(InjectedFaultTest, AKillAtAnyCallOfAReplacementLeavesNoFile) {
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   const std::string named = withoutUnnamedFiles(traceOf("x", "openat"));
-  ASSERT_NE(named, "") << "the run made no unnamed file";
+  ASSERT_EQ(named != "", testing::kLinuxExtras) << "an unnamed file where the build has them, and only there";
   const char* signals[] = {"KILL", "ABRT", "BUS", "FPE", "ILL", "SEGV", "SYS", "TRAP", "TERM"};
   for (const bool unnamed : {true, false}) {
+    if (unnamed && !testing::kLinuxExtras) continue;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     const std::string fallback = unnamed ? "" : named;
     const RunResult traced = run("x", testing::underStrace(fallback + "-o trace"));
@@ -507,7 +509,7 @@ TEST_F(InjectedFaultTest, AKillAtAnyCallOfAReplacementLeavesNoFile) {
       if (call.empty() || call == "exit_group") break;
       // strace injects one fault per call: the named run's openat has the
       // refusal of the unnamed file.
-      if (!unnamed && call == "openat") continue;
+      if (!unnamed && !named.empty() && call == "openat") continue;
       ++points;
       for (const char* signal : signals) {
         const std::string fault = fallback + "-e inject=" + call + ":signal=" + signal +
@@ -560,7 +562,7 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   writeFile(dir_ / "x.pdb", kOldDatabase);
   // Which openat creates the temporary file, and which fstat looks at it.
   const std::string trace = traceOf("x", "openat,fstat,newfstatat");
-  const std::size_t creating = trace.find("O_TMPFILE");
+  const std::size_t creating = trace.find(testing::kLinuxExtras ? "O_TMPFILE" : "O_EXCL");
   ASSERT_NE(creating, std::string::npos) << trace;
   const std::string when = ":when=" + std::to_string(numberOfCall(trace, creating));
   const std::size_t looking = findCall(trace, creating, {"fstat", "newfstatat", "fstat64", "fstatat64", "statx"});
@@ -586,6 +588,7 @@ TEST_F(InjectedFaultTest, FailureToMakeTheTemporaryFileIsReported) {
   // Refused as a file system or a kernel without unnamed files refuses one,
   // the database goes through a named file, private from the start.
   for (const char* refusal : {"EOPNOTSUPP", "EISDIR", "EINVAL"}) {
+    if (!testing::kLinuxExtras) break;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     fs::permissions(dir_ / "x.pdb", fs::perms(0640));
     const RunResult result = run("x", testing::underStrace("-o trace -e trace=openat -e inject=openat:error=" +
@@ -728,6 +731,7 @@ TEST_F(OutputFilePosix, AnotherProcesssDescriptorIsTouchedOnlyWithTheNewBytes) {
 // The user.* attributes of a replaced database go to the new one; where they
 // cannot, it is written in place and keeps them.
 TEST_F(InjectedFaultTest, AReplacedDatabaseKeepsItsAttributes) {
+  if (!testing::kLinuxExtras) GTEST_SKIP() << "a build with POSIX alone knows no extended attributes";
   writeFile(dir_ / "x.txt", "Springfield\t-3.5\tX1\n");
   writeFile(dir_ / "x.pdb", kOldDatabase);
   const std::string database = (dir_ / "x.pdb").string();
@@ -845,6 +849,7 @@ TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
   // last injection into a call, so the refusal comes after the delays.
   const std::string named = "-e inject=openat:error=EOPNOTSUPP:when=4 ";
   for (const bool unnamed : {true, false}) {
+    if (unnamed && !testing::kLinuxExtras) continue;
     for (const bool defaultAcl : {false, true}) {
       if (defaultAcl && !acls) continue;
       SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (defaultAcl ? ", default ACL" : ""));
@@ -856,8 +861,9 @@ TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
       const RunResult trace = runShell(dir_ / folder, testing::underStrace("-o ../trace -e trace=openat") + program() + " x");
       ASSERT_EQ(trace.status, 0);
       const std::string openats = readFile(dir_ / "trace");
-      ASSERT_NE(openats.find("O_TMPFILE"), std::string::npos) << openats;
-      ASSERT_EQ(numberOfCall(openats, openats.find("O_TMPFILE")), 4) << openats;
+      const std::size_t creating = openats.find(testing::kLinuxExtras ? "O_TMPFILE" : "O_EXCL");
+      ASSERT_NE(creating, std::string::npos) << openats;
+      ASSERT_EQ(numberOfCall(openats, creating), 4) << openats;
       writeFile(dir_ / folder / "x.pdb", kOldDatabase);
       fs::permissions(dir_ / folder / "x.pdb", fs::perms(0600));
       fs::create_directories(dir_ / "flags");
@@ -868,7 +874,7 @@ TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
               " --clear-groups sh -c 'echo > ../flags/polling; while [ ! -e ../flags/stop ]; do for f in .Zelvorn-*; do "
               "[ -e \"$f\" ] || continue; echo seen; cat -- \"$f\" >/dev/null 2>&1 && echo read; done; done | "
               "sort | uniq -c' & until [ -e ../flags/polling ]; do sleep 0.01; done; " +
-              testing::traced(delayed + (unnamed ? "" : named)) + program() + " x; echo status=$?; touch ../flags/stop; wait");
+              testing::traced(delayed + (unnamed || !testing::kLinuxExtras ? "" : named)) + program() + " x; echo status=$?; touch ../flags/stop; wait");
       fs::remove_all(dir_ / "flags");
       EXPECT_EQ(result.out.find("read"), std::string::npos) << result.out;
       EXPECT_NE(result.out.find("status=0"), std::string::npos) << result.out << result.err;
