@@ -8,7 +8,8 @@
 #include <vector>
 
 #include <windows.h>
-// bcrypt.h needs the types of windows.h first.
+// bcrypt.h and aclapi.h need the types of windows.h first.
+#include <aclapi.h>
 #include <bcrypt.h>
 
 #include "system/output_file_common.h"
@@ -21,18 +22,20 @@
 //
 // - A device (NUL, CON, a named pipe under \\.\pipe\) is opened and
 //   written in place.
-// - A new file is written to a temporary file beside it, created
-//   exclusively under a random name, so that it gets what any new file in
-//   that folder gets (the folder's inherited access list), flushed to the
-//   disk (FlushFileBuffers) and moved into place (MoveFileExW, written
-//   through).
+// - A new file is written to a temporary file beside it, created at
+//   commit, once the list is read and the database built, exclusively under
+//   a random name and shared with no other process, so that it gets what
+//   any new file in that folder gets (the folder's inherited access list)
+//   and nobody opens it before it is in place; flushed to the disk
+//   (FlushFileBuffers) and moved into place (MoveFileExW, written through).
 // - An existing database that is read-only, or a folder, is refused. One
 //   with a single name is replaced the same way by ReplaceFileW, which
 //   gives the new file the older one's attributes and security descriptor
-//   (its owner and access list), so nothing changes that a user sees. One
-//   with hard links, or in a folder where no new file can be made, is
-//   written in place, its older contents held in memory (up to 64 MiB) and
-//   written back if the new ones fail.
+//   (its owner and access list), so nothing changes that a user sees; the
+//   temporary file takes the older one's access list before the first byte
+//   is written to it. One with hard links, or in a folder where no new file
+//   can be made, is written in place, its older contents held in memory (up
+//   to 64 MiB) and written back if the new ones fail.
 // - A Ctrl-C, Ctrl-Break or closed console while a temporary file exists
 //   removes it (SetConsoleCtrlHandler) and the process ends as Windows ends
 //   it; one during an in-place write waits until the file is whole.
@@ -113,12 +116,19 @@ std::wstring randomSuffix() {
   return text;
 }
 
-// The temporary files not yet put in place. When the console is closed or
-// the user presses Ctrl-C, the process ends without unwinding, so the
-// handler removes them. It holds the lock until the process has ended, so
-// that a file being put in place right then is either in place or removed.
+// The temporary files not yet put in place, each with its handle while it
+// is open. When the console is closed or the user presses Ctrl-C, the
+// process ends without unwinding, so the handler closes and removes them
+// (a file shared with nobody cannot be removed while it is open). It holds
+// the lock until the process has ended, so that a file being put in place
+// right then is either in place or removed.
+struct PendingFile {
+  const std::wstring* name;
+  const HANDLE* handle;
+  bool operator==(const PendingFile&) const = default;
+};
 SRWLOCK pendingLock = SRWLOCK_INIT;
-std::vector<const std::wstring*> pending;
+std::vector<PendingFile> pending;
 
 // Holds the lock on the list of temporary files for as long as it lives.
 class PendingGuard {
@@ -131,21 +141,44 @@ class PendingGuard {
 
 BOOL WINAPI removePending(DWORD) {
   AcquireSRWLockExclusive(&pendingLock);
-  for (const std::wstring* name : pending) DeleteFileW(name->c_str());
+  for (const PendingFile& file : pending) {
+    if (*file.handle != INVALID_HANDLE_VALUE) CloseHandle(*file.handle);
+    DeleteFileW(file.name->c_str());
+  }
   // FALSE: the system goes on to end the process as it would have.
   return FALSE;
 }
 
-void registerPending(const std::wstring* name) {
-  const PendingGuard guard;
+// Installs the handler the first time; the caller holds the lock.
+void registerPending(PendingFile file) {
   static const bool installed = SetConsoleCtrlHandler(removePending, TRUE) != 0;
   (void)installed;
-  pending.push_back(name);
+  pending.push_back(file);
 }
 
-void unregisterPending(const std::wstring* name) {
+void unregisterPending(PendingFile file) {
   const PendingGuard guard;
-  std::erase(pending, name);
+  std::erase(pending, file);
+}
+
+// Gives the open file `handle` the access list of the file `path`, so that
+// no one the older database refuses may open the new one; a file system
+// without access lists has none to give.
+void takeAccessList(HANDLE handle, const std::wstring& path) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                                                      ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  SetSecurityInfo(handle, SE_FILE_OBJECT, which, nullptr, nullptr, list, nullptr);
+  LocalFree(descriptor);
 }
 
 // Writes all of `bytes` at the position of `handle`. Returns 0 or the error
@@ -200,7 +233,7 @@ struct OutputFile::State : OutputFileFailure {
   std::wstring temporary;  // empty when no temporary file exists
   HANDLE handle = INVALID_HANDLE_VALUE;
   Mode mode = Mode::kClosed;
-  std::vector<std::uint8_t> contents;  // kInPlace: the new contents, until commit()
+  std::vector<std::uint8_t> contents;  // kReplace, kInPlace: the new contents, until commit()
   std::vector<std::uint8_t> held;      // kInPlace: the older contents
 
   void discard() {
@@ -208,7 +241,7 @@ struct OutputFile::State : OutputFileFailure {
     handle = INVALID_HANDLE_VALUE;
     if (!temporary.empty()) {
       DeleteFileW(temporary.c_str());
-      unregisterPending(&temporary);
+      unregisterPending({&temporary, &handle});
       temporary.clear();
     }
     contents.clear();
@@ -216,23 +249,21 @@ struct OutputFile::State : OutputFileFailure {
     mode = Mode::kClosed;
   }
 
-  // Creates the temporary file beside the target, under a new name; it
-  // gets what any new file in that folder gets. Returns 0 or the error
-  // number of the failure.
+  // Creates the temporary file beside the target, under a new name, shared
+  // with no other process; it gets what any new file in that folder gets.
+  // Returns 0 or the error number of the failure.
   int createTemporary() {
     const std::wstring prefix = folderOf(target) + widen(kTemporaryPrefix);
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
       // The name ends in ".tmp", which replaceTarget turns into ".old" for
       // the older database.
       std::wstring name = prefix + randomSuffix() + L".tmp";
-      // FILE_SHARE_DELETE lets the console handler remove the file while it
-      // is still open.
-      handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+      const PendingGuard guard;
+      handle = CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         temporary = std::move(name);
-        registerPending(&temporary);
-        mode = Mode::kReplace;
+        registerPending({&temporary, &handle});
         return 0;
       }
       const DWORD failure = GetLastError();
@@ -304,8 +335,8 @@ struct OutputFile::State : OutputFileFailure {
   }
 
   // Looks at `path` and makes ready what commit() puts in place: the device
-  // opened, the temporary file made, or the database opened to be written
-  // in place.
+  // opened, or the database opened to be written in place; a database to be
+  // replaced only looked at, its temporary file made at commit.
   Status prepare(const std::string& path) {
     target = fileApiPath(path);
     if (target.empty()) return fail(Status::kCreateFailed, errnoOf(GetLastError()));
@@ -322,8 +353,13 @@ struct OutputFile::State : OutputFileFailure {
 
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      const int failure = createTemporary();
-      return failure == 0 ? Status::kOk : fail(Status::kCreateFailed, failure);
+      // As the temporary file would be made: a folder that is missing or no
+      // folder is refused now.
+      const DWORD folder = GetFileAttributesW(folderOf(target).c_str());
+      if (folder == INVALID_FILE_ATTRIBUTES) return fail(Status::kCreateFailed, errnoOf(GetLastError()));
+      if (!(folder & FILE_ATTRIBUTE_DIRECTORY)) return fail(Status::kCreateFailed, ENOTDIR);
+      mode = Mode::kReplace;
+      return Status::kOk;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(Status::kCreateFailed, EISDIR);
     // A read-only database is one the user asked to keep: ReplaceFileW would
@@ -333,8 +369,11 @@ struct OutputFile::State : OutputFileFailure {
     // ReplaceFileW keeps the older database's attributes and security (its
     // owner and access list), but not its other names: a database with hard
     // links is written in place, so that every name sees the new bytes. So
-    // is one in a folder where no new file can be made.
-    if (linkCount(target) <= 1 && createTemporary() == 0) return Status::kOk;
+    // is one in a folder where no new file can be made, found at commit.
+    if (linkCount(target) <= 1) {
+      mode = Mode::kReplace;
+      return Status::kOk;
+    }
     return openInPlace();
   }
 
@@ -359,6 +398,14 @@ struct OutputFile::State : OutputFileFailure {
   }
 
   Status commitReplace() {
+    const bool existed = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (const int failure = createTemporary(); failure != 0) {
+      if (!existed) return fail(Status::kCreateFailed, failure);
+      const Status opened = openInPlace();
+      return opened == Status::kOk ? commitInPlace() : opened;
+    }
+    if (existed) takeAccessList(handle, target);
+    if (const int failure = writeAll(handle, contents); failure != 0) return fail(Status::kWriteFailed, failure);
     if (!FlushFileBuffers(handle)) return fail(Status::kWriteFailed, errnoOf(GetLastError()));
     const BOOL closed = CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
@@ -369,7 +416,7 @@ struct OutputFile::State : OutputFileFailure {
     const PendingGuard guard;
     const int failure = replaceTarget();
     if (failure != 0) DeleteFileW(temporary.c_str());
-    std::erase(pending, &temporary);
+    std::erase(pending, PendingFile{&temporary, &handle});
     temporary.clear();
     return failure == 0 ? Status::kOk : fail(Status::kWriteFailed, failure);
   }
@@ -391,6 +438,11 @@ OutputFile::Status OutputFile::tryOpen(const std::string& path) {
 }
 
 OutputFile::Status OutputFile::tryWrite(std::vector<std::uint8_t>&& bytes) {
+  State& s = *state_;
+  if ((s.mode == State::Mode::kReplace || s.mode == State::Mode::kInPlace) && s.contents.empty()) {
+    s.contents = std::move(bytes);
+    return Status::kOk;
+  }
   return tryWrite(std::span<const std::uint8_t>(bytes));
 }
 
@@ -400,11 +452,11 @@ OutputFile::Status OutputFile::tryWrite(std::span<const std::uint8_t> bytes) {
     case State::Mode::kClosed:
       return s.fail(Status::kWriteFailed, EBADF);
     case State::Mode::kInPlace:
-      // Nothing reaches the older file before commit().
+    case State::Mode::kReplace:
+      // Nothing is written, nor made, before commit().
       s.contents.insert(s.contents.end(), bytes.begin(), bytes.end());
       return Status::kOk;
     case State::Mode::kDevice:
-    case State::Mode::kReplace:
       break;
   }
   if (const int failure = writeAll(s.handle, bytes); failure != 0) {

@@ -1,8 +1,9 @@
 // The Windows OutputFile on the failures that no run of the program can
 // bring about from outside: a database whose folder is missing, one that
 // another program holds open while it is replaced, a name taken while the
-// file was written, and a run that stops before the commit; and a database
-// with two names, a device and a named pipe, written in place.
+// file was written, and a run that stops before the commit; the access list
+// of a replaced database; and a database with two names, a device and a
+// named pipe, written in place.
 
 #include "system/output_file.h"
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include <windows.h>
+// aclapi.h and sddl.h need the types of windows.h first.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "support/test_support.h"
 #include "system/windows_text.h"
@@ -93,16 +97,63 @@ TEST(OutputFileWindows, RemovesTheTemporaryFileWhenTheNameIsTakenMeanwhile) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
 }
 
-TEST(OutputFileWindows, RemovesTheTemporaryFileWithoutACommit) {
+// Nothing is made before the commit, when the database is whole: a run that
+// stops before it leaves the folder as it was.
+TEST(OutputFileWindows, MakesNothingBeforeTheCommit) {
   const TempDir dir;
   writeFile(dir / "x.pdb", "the older database");
   {
     OutputFile file;
     ASSERT_EQ(file.open(utf8(dir / "x.pdb")), std::nullopt);
     ASSERT_EQ(file.write(kNewBytes), std::nullopt);
-    EXPECT_EQ(dir.entries().size(), 2u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
   }
   EXPECT_EQ(readFile(dir / "x.pdb"), "the older database");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
+}
+
+// The access list of a replaced database is the new one's, as ReplaceFileW
+// keeps it.
+TEST(OutputFileWindows, KeepsTheAccessListOfAReplacedDatabase) {
+  const TempDir dir;
+  const fs::path target = dir / "x.pdb";
+  writeFile(target, "the older database");
+  // Only its owner may read and write it, the folder's entries not inherited.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &wanted,
+                                                                   nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted));
+  if (SetNamedSecurityInfoW(const_cast<wchar_t*>(target.c_str()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, list,
+                            nullptr) != ERROR_SUCCESS) {
+    LocalFree(wanted);
+    GTEST_SKIP() << "the folder's file system keeps no access lists";
+  }
+  LocalFree(wanted);
+  const auto accessList = [&target] {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+      return std::wstring(L"(none)");
+    }
+    wchar_t* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                         &text, nullptr);
+    std::wstring shown = text != nullptr ? text : L"(none)";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return shown;
+  };
+  const std::wstring before = accessList();
+  OutputFile file;
+  ASSERT_EQ(file.open(utf8(target)), std::nullopt);
+  ASSERT_EQ(file.write(kNewBytes), std::nullopt);
+  ASSERT_EQ(file.commit(), std::nullopt);
+  EXPECT_EQ(readFile(target), "the new database");
+  EXPECT_EQ(accessList(), before);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"x.pdb"});
 }
 

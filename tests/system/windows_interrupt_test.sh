@@ -61,7 +61,8 @@ interrupt() {
   done
 }
 
-interrupt 1 x.pdb
+# The temporary file is made only at commit, once the database is built.
+interrupt 0 x.pdb
 interrupt 0 x.pdb other-name.pdb
 [ $failures -eq 0 ] && echo "Ctrl-C left the older database and no temporary file"
 [ $failures -eq 0 ]
