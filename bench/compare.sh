@@ -9,10 +9,15 @@
 # ratio is of the medians, and of the minimums in brackets. 1500 rounds take
 # about two minutes; with 500, the medians of one build moved by up to two
 # points from run to run here, as much as some goals leave. The yardsticks:
-# - the floor program (bench/floor.c), which makes the system calls that a
-#   careful conversion or listing must make and does nothing else but put
-#   together as many bytes as the program writes (the database, the
-#   listing's text);
+# - the floor program (bench/floor.c) in its two kinds: the plain floor,
+#   which reads the list, writes a database of the same size beside the
+#   older one, syncs it, renames it over that one and syncs the folder, as
+#   any safe replacement does, and the careful floor, which makes the system
+#   calls that the program's care adds (looking at the database, its
+#   attributes, an unnamed file given the older one's mode, the signals held
+#   back around its link and rename); and for a listing, one read and one
+#   write. Each puts together as many bytes as the program writes (the
+#   database, the listing's text) and does nothing else;
 # - a full list of 512 cities with 31-byte names, and the same list followed
 #   by 256 MiB of further cities, which must never be read;
 # - 256 MiB of blank lines, against wc -l of them and against the floor's
@@ -84,13 +89,15 @@ esac
 sync
 cp full.pdb listed.pdb
 cp full.pdb floor.pdb
+cp full.pdb careful.pdb
 # The commands that convert the full list all read full.txt, and the listings
 # all read listed.pdb: two copies of one file may read at speeds a fifth
 # apart, as the page cache happens to hold them.
 
 commands=(
   -- zelvorn "$program" full
-  -- floor "$floor" convert full.txt floor.pdb "$(stat -c %s full.pdb)"
+  -- floor "$floor" plain full.txt floor.pdb "$(stat -c %s full.pdb)"
+  -- careful "$floor" careful full.txt careful.pdb "$(stat -c %s full.pdb)"
   -- tail "$program" tail
   -- blank "$program" blank
   -- wc "$work/wc" -l blank.txt
@@ -118,7 +125,9 @@ for line in open(sys.argv[1]):
     name, median, minimum = line.split()
     times[name] = (float(median), float(minimum))
 cases = [
-    ("a full list, converted", "zelvorn", "floor", 1.05),
+    ("a full list, converted", "zelvorn", "floor", 1.02),
+    ("the same, against the careful floor", "zelvorn", "careful", 1.02),
+    ("the careful floor, against the plain", "careful", "floor", 1.02),
     ("the same list with a 256 MiB tail", "tail", "zelvorn", 1.02),
     ("256 MiB of blank lines", "blank", "wc", 0.80),
     ("the same, against a bare read loop", "blank", "floor-read", 1.05),
@@ -140,6 +149,7 @@ PY
 
 echo
 echo "hyperfine, absolute figures:"
-hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor convert full.txt floor.pdb $(stat -c %s full.pdb)" \
+hyperfine --shell=none --warmup 5 --min-runs 200 "$program full" "$floor plain full.txt floor.pdb $(stat -c %s full.pdb)" \
+  "$floor careful full.txt careful.pdb $(stat -c %s full.pdb)" \
   "$program --list listed.pdb" 2>&1 | grep -E '^(Benchmark|  Time)'
 hyperfine --shell=none --warmup 2 --min-runs 20 "$program blank" "$work/wc -l blank.txt" 2>&1 | grep -E '^(Benchmark|  Time)'

@@ -1,22 +1,28 @@
 /*
  * The least a correct conversion can do, as a yardstick for the program's
- * own time: the same system calls a careful run must make, with no work on
- * the bytes in between.
+ * own time: the same system calls a run must make, with no work on the bytes
+ * in between. Two floors, so that what the program's care costs shows:
  *
- *   floor convert <list> <database> [<length>]
+ *   floor plain <list> <database> [<length>]
  *     learns the list's length (so that one read is known to reach its end)
  *     and reads its first 64 KiB in one read, puts together <length> bytes
  *     to write (the list's bytes over and over; by default as many as it
  *     read), as a conversion must put its database together in memory
- *     before writing it, opens the database's folder and looks at the
- *     database it replaces there (its type, owner, mode, links, whether the
- *     user may write it, its user attributes and its access ACL), creates a
- *     temporary file beside it under a random name and sets the handlers that
- *     remove it on every signal that ends a program, with the signals held
- *     back in between so that none can leave it behind, ignores SIGXFSZ while
- *     it writes, checks its owner, drops an ACL it took from the folder,
- *     gives it the older database's mode, writes those bytes, flushes it to
- *     disk, renames it into place and flushes the folder.
+ *     before writing it, creates a temporary file beside the database,
+ *     writes those bytes, flushes it to disk, renames it over the database
+ *     and flushes the folder: what any program that replaces a file safely
+ *     does.
+ *   floor careful <list> <database> [<length>]
+ *     the same, with what the program does beyond it on Linux: it opens the
+ *     database's folder and looks at the database there (its type, whether
+ *     the user may write it) before the list is read, ignores SIGXFSZ while
+ *     it writes, opens the database at commit to learn its owner, mode,
+ *     links and attributes (one flistxattr, which says there are none),
+ *     creates the new file unnamed (O_TMPFILE, mode 0600), checks its owner,
+ *     drops an ACL it took from the folder, gives it the older database's
+ *     mode, writes and flushes it, and with the signals held back links it
+ *     in under a random name through /proc/self/fd and renames it over the
+ *     database; then flushes the folder.
  *   floor read <file>
  *     reads the file to its end in blocks of 256 KiB and does nothing with
  *     them: the least any reader of a long list through read() pays.
@@ -42,14 +48,6 @@
 static unsigned char buffer[64 * 1024];
 static unsigned char image[64 * 1024];
 
-static char temporary[64];
-static int folderDescriptor = -1;
-
-static void removeTemporary(int signal) {
-  unlinkat(folderDescriptor, temporary, 0);
-  _exit(128 + signal);
-}
-
 static int putTogether(ssize_t read, ssize_t length);
 
 static ssize_t readWhole(const char* name) {
@@ -61,32 +59,68 @@ static ssize_t readWhole(const char* name) {
   return length;
 }
 
-static int convert(const char* list, const char* database, const char* imageLength) {
+// The database's folder and its name there.
+static int openFolder(const char* database, const char** name) {
+  const char* slash = strrchr(database, '/');
+  char folderName[4096];
+  snprintf(folderName, sizeof folderName, "%.*s", slash == NULL ? 1 : slash == database ? 1 : (int)(slash - database),
+           slash == NULL ? "." : database);
+  *name = slash == NULL ? database : slash + 1;
+  return open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+static int plain(const char* list, const char* database, const char* imageLength) {
+  const ssize_t length = readWhole(list);
+  if (length < 0) return 1;
+  const ssize_t written = imageLength == NULL ? length : atol(imageLength);
+  if (!putTogether(length, written)) return 2;
+  const char* name;
+  const int dir = openFolder(database, &name);
+  if (dir < 0) return 3;
+  const char temporary[] = ".floor-temporary";
+  const int out = openat(dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) return 3;
+  if (write(out, image, (size_t)written) != written) return 3;
+  if (fsync(out) != 0 || close(out) != 0) return 3;
+  if (renameat(dir, temporary, dir, name) != 0) return 3;
+  if (fsync(dir) != 0) return 3;
+  close(dir);
+  return 0;
+}
+
+static int careful(const char* list, const char* database, const char* imageLength) {
+  const char* name;
+  const int dir = openFolder(database, &name);
+  if (dir < 0) return 3;
+  struct stat old;
+  const int existed = fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (existed && faccessat(dir, name, W_OK, AT_EACCESS) != 0) return 3;
+
   const ssize_t length = readWhole(list);
   if (length < 0) return 1;
   const ssize_t written = imageLength == NULL ? length : atol(imageLength);
   if (!putTogether(length, written)) return 2;
 
-  const char* slash = strrchr(database, '/');
-  char folderName[4096];
-  snprintf(folderName, sizeof folderName, "%.*s", slash == NULL ? 1 : slash == database ? 1 : (int)(slash - database),
-           slash == NULL ? "." : database);
-  const char* name = slash == NULL ? database : slash + 1;
-  const int dir = open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 3;
-  struct stat old;
-  const int existed = fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  struct sigaction ignore, fileSize;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &fileSize);
   if (existed) {
-    if (faccessat(dir, name, W_OK, AT_EACCESS) != 0) return 3;
-    const int handle = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat again;
-    if (handle < 0 || fstat(handle, &again) != 0) return 3;
-    char alias[64];
-    snprintf(alias, sizeof alias, "/proc/self/fd/%d", handle);
-    listxattr(alias, NULL, 0);
-    getxattr(alias, "system.posix_acl_access", NULL, 0);
+    const int handle = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (handle < 0 || fstat(handle, &old) != 0) return 3;
+    if (flistxattr(handle, NULL, 0) < 0) return 3;
     close(handle);
   }
+  const int out = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, existed ? 0600 : 0666);
+  if (out < 0) return 3;
+  if (existed) {
+    struct stat made;
+    if (fstat(out, &made) != 0) return 3;
+    fremovexattr(out, "system.posix_acl_access");
+    if (fchmod(out, old.st_mode & 07777) != 0) return 3;
+  }
+  if (write(out, image, (size_t)written) != written) return 3;
+  if (fsync(out) != 0) return 3;
 
   // Every signal whose default ends the program, but SIGKILL, SIGSTOP and
   // SIGXFSZ, which is ignored while writing.
@@ -100,37 +134,18 @@ static int convert(const char* list, const char* database, const char* imageLeng
     }
     sigaddset(&caught, signal);
   }
-  sigprocmask(SIG_BLOCK, &caught, &previous);
   unsigned char random[6];
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) return 3;
+  char temporary[64];
   snprintf(temporary, sizeof temporary, ".Zelvorn-%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
            random[3], random[4], random[5]);
-  folderDescriptor = dir;
-  const int out = openat(dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (out < 0) return 3;
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = removeTemporary;
-  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-    if (sigismember(&caught, signal)) sigaction(signal, &action, NULL);
-  }
-  sigprocmask(SIG_SETMASK, &previous, NULL);
-  struct sigaction ignore, fileSize;
-  memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &fileSize);
-
-  struct stat made;
-  if (fstat(out, &made) != 0) return 3;
-  if (existed) {
-    fremovexattr(out, "system.posix_acl_access");
-    if (fchmod(out, old.st_mode & 07777) != 0 || fstat(out, &made) != 0) return 3;
-  }
-  if (write(out, image, (size_t)written) != written) return 3;
-  if (fsync(out) != 0 || close(out) != 0) return 3;
+  char alias[64];
+  snprintf(alias, sizeof alias, "/proc/self/fd/%d", out);
   sigprocmask(SIG_BLOCK, &caught, &previous);
+  if (linkat(AT_FDCWD, alias, dir, temporary, AT_SYMLINK_FOLLOW) != 0) return 3;
   if (renameat(dir, temporary, dir, name) != 0) return 3;
   sigprocmask(SIG_SETMASK, &previous, NULL);
+  close(out);
   if (fsync(dir) != 0) return 3;
   close(dir);
   sigaction(SIGXFSZ, &fileSize, NULL);
@@ -169,11 +184,15 @@ static int readOnly(const char* name) {
 }
 
 int main(int argc, char** argv) {
-  if ((argc == 4 || argc == 5) && strcmp(argv[1], "convert") == 0) {
-    return convert(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "plain") == 0) {
+    return plain(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
+  }
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "careful") == 0) {
+    return careful(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
   }
   if ((argc == 3 || argc == 4) && strcmp(argv[1], "list") == 0) return list(argv[2], argc == 4 ? argv[3] : NULL);
   if (argc == 3 && strcmp(argv[1], "read") == 0) return readOnly(argv[2]);
-  fputs("usage: floor convert <list> <database> [<length>] | floor read <file> | floor list <database> [<length>]\n", stderr);
+  fputs("usage: floor plain|careful <list> <database> [<length>] | floor read <file> | floor list <database> [<length>]\n",
+        stderr);
   return 2;
 }

@@ -14,12 +14,12 @@
 namespace zelvorn {
 
 // A file that is replaced whole or not at all. The older file is not
-// touched before commit(), when the new contents are all there; on POSIX
-// systems open() only looks at the path and what it leads to, and nothing is
-// created before commit() (Windows makes its temporary file at open). Until
-// commit, and after any failure, the older file is as it was, and no
-// temporary file is left behind on any path that does not commit, a caught
-// signal included.
+// touched before commit(), when the new contents are all there; open() only
+// looks at the path and what it leads to, and no file is created before
+// commit(). Until commit, and after any failure, the older file is as it
+// was, and no temporary file is left behind on any path that does not
+// commit, a caught signal included. The temporary file can be opened by
+// nobody whom the older file refuses.
 //
 // Where the system allows, the new contents go to a temporary file beside
 // the older one, which takes its place by rename once every byte is on the
