@@ -179,19 +179,14 @@ EncodedField encodeField(std::string_view utf8, Charset charset, std::size_t lim
   return field;
 }
 
-DecodedField decodeField(std::string_view bytes, Charset charset) {
-  DecodedField field;
-  if (charset == Charset::kBytes) {
-    field.utf8 = bytes;
-    return field;
-  }
-  const CharsetTables& tables = tablesOf(charset);
-  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const auto unknown = [&](std::size_t at, std::size_t size) {
-    field.unknown.emplace_back(bytes.substr(at, size));
-    appendUtf8(field.utf8, kReplacementCharacter);
-  };
+namespace {
 
+// Reads `bytes` of the set as decodeField does, handing each character's
+// code point to `character` and each byte or pair with no meaning, with
+// where it starts and its size, to `unknown`.
+template <typename Character, typename Unknown>
+void readField(std::string_view bytes, const CharsetTables& tables, Character&& character, Unknown&& unknown) {
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   std::size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char first = byteAt(at);
@@ -201,7 +196,7 @@ DecodedField decodeField(std::string_view bytes, Charset charset) {
       if (codePoint == kReplacementCharacter) {
         unknown(at, 1);
       } else {
-        appendUtf8(field.utf8, codePoint);
+        character(codePoint);
       }
       at += 1;
       continue;
@@ -213,7 +208,7 @@ DecodedField decodeField(std::string_view bytes, Charset charset) {
     const unsigned char trail = byteAt(at + 1);
     const char32_t codePoint = pairCodePoint(tables, row, trail);
     if (codePoint != kReplacementCharacter) {
-      appendUtf8(field.utf8, codePoint);
+      character(codePoint);
       at += 2;
     } else if (trail < 0x80) {
       unknown(at, 1);
@@ -223,7 +218,31 @@ DecodedField decodeField(std::string_view bytes, Charset charset) {
       at += 2;
     }
   }
+}
+
+}  // namespace
+
+DecodedField decodeField(std::string_view bytes, Charset charset) {
+  DecodedField field;
+  if (charset == Charset::kBytes) {
+    field.utf8 = bytes;
+    return field;
+  }
+  readField(
+      bytes, tablesOf(charset), [&](char32_t codePoint) { appendUtf8(field.utf8, codePoint); },
+      [&](std::size_t at, std::size_t size) {
+        field.unknown.emplace_back(bytes.substr(at, size));
+        appendUtf8(field.utf8, kReplacementCharacter);
+      });
   return field;
+}
+
+bool hasUnknownBytes(std::string_view bytes, Charset charset) {
+  if (charset == Charset::kBytes) return false;
+  bool found = false;
+  readField(
+      bytes, tablesOf(charset), [](char32_t) {}, [&found](std::size_t, std::size_t) { found = true; });
+  return found;
 }
 
 std::string formatCodePoint(char32_t codePoint) {

@@ -77,6 +77,10 @@ struct DecodedField {
 // after it.
 DecodedField decodeField(std::string_view bytes, Charset charset);
 
+// Whether decodeField would find a byte or pair with no meaning in `bytes`;
+// nothing is copied.
+bool hasUnknownBytes(std::string_view bytes, Charset charset);
+
 // `codePoint` as "U+XXXX": upper-case hexadecimal, at least four digits.
 std::string formatCodePoint(char32_t codePoint);
 

@@ -146,9 +146,15 @@ struct ListedText {
 };
 
 ListedText convertedText(std::string_view stored, std::size_t slotSize, Charset charset, std::string& converted) {
-  DecodedField decoded = decodeField(stored, charset);
+  // Each character takes at most two stored bytes and at least one when it
+  // is converted back, so that what a slot keeps lies in this many of them,
+  // however long the field: only they are decoded, and a longer field is
+  // only looked through, whole, for bytes with no meaning.
+  const std::size_t shown = std::min(stored.size(), 2 * slotSize + 4);
+  DecodedField decoded = decodeField(stored.substr(0, shown), charset);
   const EncodedField kept = encodeField(decoded.utf8, charset, slotSize - 1);
-  const bool unknownBytes = !decoded.unknown.empty();
+  const bool unknownBytes =
+      shown == stored.size() ? !decoded.unknown.empty() : hasUnknownBytes(stored, charset);
   converted = std::move(decoded.utf8);
   return {std::string_view(converted).substr(0, kept.readSize), kept.cut, unknownBytes,
           !unknownBytes && kept.bytes != stored.substr(0, kept.bytes.size())};

@@ -246,6 +246,7 @@ TEST(CharsetTest, Decodes) {
     const DecodedField field = decodeField(c.bytes, c.charset);
     EXPECT_EQ(field.utf8, c.utf8);
     EXPECT_EQ(field.unknown, c.unknown);
+    EXPECT_EQ(hasUnknownBytes(c.bytes, c.charset), !c.unknown.empty());
   }
 }
 

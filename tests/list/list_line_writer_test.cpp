@@ -157,6 +157,23 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
       {Charset::kShiftJis, "\xEE\xF9", "\xEE\xF9\x87\x90", "￢≒\t0\t￢\n",
        {"its name holds characters that shift-jis holds twice, which a conversion stores as their other bytes",
         "its label holds characters that shift-jis holds twice, which a conversion stores as their other bytes"}},
+      // A name far longer than its slot: only its start is decoded, without
+      // taking the end of that start, half a pair, for a byte with no
+      // meaning; what follows is looked through for such bytes all the same.
+      {Charset::kShiftJis, "L",
+       [] {
+         std::string name = "a";
+         for (int i = 0; i < 500; ++i) name += "\x88\xEA";
+         return name;
+       }(),
+       [] {
+         std::string line = "a";
+         for (int i = 0; i < 15; ++i) line += "一";
+         return line + "\t0\tL\n";
+       }(),
+       {"its name is longer than 31 bytes"}},
+      {Charset::kPalmLatin, "L", std::string(1000, 'A') + "\x81", std::string(31, 'A') + "\t0\tL\n",
+       {"its name holds bytes with no meaning in palm-latin, listed as U+FFFD", "its name is longer than 31 bytes"}},
       {Charset::kShiftJis, "a\x93", "\x81\t\xFC\xFC", fffd + " " + fffd + "\t0\ta" + fffd + "\n",
        {"its name holds a tab, line feed, NUL or 0x1A byte",
         "its name holds bytes with no meaning in shift-jis, listed as U+FFFD",

@@ -253,5 +253,24 @@ TEST_F(ListingTest, AListingToATerminalShowsNoControlCharacters) {
   EXPECT_EQ(readFile(dir_ / "err"), "");
 }
 
+
+// A record of nearly 64 MiB is listed in no more than twice the file's size
+// of memory, with a character set too: only what its line can hold of its
+// name is decoded.
+TEST_F(ListingTest, ALargeRecordIsListedInTwiceTheFilesSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more memory than any limit here allows";
+#endif
+  const std::string name((64 << 20) - 200, 'A');
+  writeFile(dir_ / "big.pdb", databaseOf({recordOf("LBL", name)}));
+  const std::string limit = "ulimit -v $((2 * $(wc -c < big.pdb) / 1024 + 8192)); ";
+  for (const char* charset : {"", "--charset palm-latin ", "--charset shift-jis "}) {
+    const RunResult result = run(std::string("-q --list ") + charset + "big.pdb", limit);
+    EXPECT_EQ(result.status, 0) << charset;
+    EXPECT_EQ(result.out, std::string(31, 'A') + "\t5\tLBL\n") << charset;
+    EXPECT_EQ(result.err, "") << charset;
+  }
+}
+
 }  // namespace
 }  // namespace zelvorn
