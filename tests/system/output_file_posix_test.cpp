@@ -424,6 +424,12 @@ int numberOfCall(const std::string& trace, std::size_t at) {
   return number;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The fault that makes the kernel refuse an unnamed file (a file system
 // without them), so that the run goes through a named temporary file: an
 // injection into the call that creates the unnamed one, for strace.
@@ -472,7 +478,10 @@ TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
     int raw = 0;
     ASSERT_EQ(waitpid(child, &raw, 0), child);
     ASSERT_TRUE(WIFSIGNALED(raw)) << c.signal;
-    EXPECT_EQ(128 + WTERMSIG(raw), c.status);
+    // Under AddressSanitizer a fault's signal goes on to its handler, which
+    // ends the run by SIGABRT.
+    const bool sanitizerHandles = kSanitized && (c.signal == SIGSEGV || c.signal == SIGBUS);
+    EXPECT_EQ(128 + WTERMSIG(raw), sanitizerHandles ? 134 : c.status);
     EXPECT_EQ(readFile(dir_ / "x.pdb"), kOldDatabase) << c.signal;
     EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"pid", "x.pdb", "x.txt"})) << c.signal;
   }
@@ -845,9 +854,6 @@ TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
   const std::string delayed =
       "-e inject=openat,newfstatat,fstat,flistxattr,fremovexattr,fchown,fchmod,write,fsync,linkat,renameat:"
       "delay_exit=20000 ";
-  // The fourth openat of the run creates the unnamed file; strace takes the
-  // last injection into a call, so the refusal comes after the delays.
-  const std::string named = "-e inject=openat:error=EOPNOTSUPP:when=4 ";
   for (const bool unnamed : {true, false}) {
     if (unnamed && !testing::kLinuxExtras) continue;
     for (const bool defaultAcl : {false, true}) {
@@ -861,9 +867,10 @@ TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
       const RunResult trace = runShell(dir_ / folder, testing::underStrace("-o ../trace -e trace=openat") + program() + " x");
       ASSERT_EQ(trace.status, 0);
       const std::string openats = readFile(dir_ / "trace");
-      const std::size_t creating = openats.find(testing::kLinuxExtras ? "O_TMPFILE" : "O_EXCL");
-      ASSERT_NE(creating, std::string::npos) << openats;
-      ASSERT_EQ(numberOfCall(openats, creating), 4) << openats;
+      ASSERT_NE(openats.find(testing::kLinuxExtras ? "O_TMPFILE" : "O_EXCL"), std::string::npos) << openats;
+      // strace takes the last injection into a call, so the refusal of the
+      // unnamed file comes after the delays.
+      const std::string named = unnamed ? "" : withoutUnnamedFiles(openats);
       writeFile(dir_ / folder / "x.pdb", kOldDatabase);
       fs::permissions(dir_ / folder / "x.pdb", fs::perms(0600));
       fs::create_directories(dir_ / "flags");
@@ -874,7 +881,7 @@ TEST_F(OwnershipTest, AnotherUserOpensNothingWhileAPrivateDatabaseIsReplaced) {
               " --clear-groups sh -c 'echo > ../flags/polling; while [ ! -e ../flags/stop ]; do for f in .Zelvorn-*; do "
               "[ -e \"$f\" ] || continue; echo seen; cat -- \"$f\" >/dev/null 2>&1 && echo read; done; done | "
               "sort | uniq -c' & until [ -e ../flags/polling ]; do sleep 0.01; done; " +
-              testing::traced(delayed + (unnamed || !testing::kLinuxExtras ? "" : named)) + program() + " x; echo status=$?; touch ../flags/stop; wait");
+              testing::traced(delayed + named) + program() + " x; echo status=$?; touch ../flags/stop; wait");
       fs::remove_all(dir_ / "flags");
       EXPECT_EQ(result.out.find("read"), std::string::npos) << result.out;
       EXPECT_NE(result.out.find("status=0"), std::string::npos) << result.out << result.err;
@@ -909,6 +916,7 @@ TEST_F(InjectedFaultTest, AModeChangedWhileTheListIsReadIsKept) {
 // replaced all the same: by root, which links the unnamed file in directly,
 // and by another user, through a named file.
 TEST_F(OwnershipTest, ADatabaseIsReplacedWithoutProc) {
+  if (kSanitized) GTEST_SKIP() << "AddressSanitizer needs /proc";
   if (!testing::haveCommand("unshare") ||
       runShell(dir_.path(), "unshare -m sh -c 'umount -l /proc && ! test -e /proc/self'").status != 0) {
     GTEST_SKIP() << "cannot unmount /proc in a mount namespace of its own here";
