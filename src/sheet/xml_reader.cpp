@@ -11,6 +11,13 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool endsName(char c) { return isSpace(c) || c == '/' || c == '>' || c == '='; }
 
+// A name holds no markup, and neither its prefix nor its local part is
+// empty.
+bool isName(std::string_view name) {
+  if (name.empty() || name.front() == ':' || name.back() == ':') return false;
+  return name.find_first_of("<&\"'") == std::string_view::npos;
+}
+
 void appendUtf8(std::uint32_t code, std::string& out) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -203,7 +210,7 @@ XmlReader::Event XmlReader::startTag() {
   while (at < doc_.size() && !endsName(doc_[at])) ++at;
   if (at >= doc_.size()) return fail(shortTag);
   const std::string_view name = doc_.substr(nameStart, at - nameStart);
-  if (name.empty() || name[0] == ':') return fail(Fault::kMalformed);
+  if (!isName(name)) return fail(Fault::kMalformed);
   if (open_.size() >= kMaxDepth) return fail(Fault::kTooDeep);
 
   attributes_.clear();
@@ -227,7 +234,7 @@ XmlReader::Event XmlReader::startTag() {
     const std::string_view attributeName = doc_.substr(attributeStart, at - attributeStart);
     while (at < doc_.size() && isSpace(doc_[at])) ++at;
     if (at >= doc_.size()) return fail(shortTag);
-    if (attributeName.empty() || doc_[at] != '=') return fail(Fault::kMalformed);
+    if (!isName(attributeName) || doc_[at] != '=') return fail(Fault::kMalformed);
     ++at;
     while (at < doc_.size() && isSpace(doc_[at])) ++at;
     if (at >= doc_.size()) return fail(shortTag);

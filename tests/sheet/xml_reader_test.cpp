@@ -67,6 +67,10 @@ TEST(XmlReader, HandsOutEventsInOrder) {
       {"<a><!-- open", "(a!malformed"},
       {"<a></b>", "(a!malformed"},
       {"</a>", "!malformed"},
+      {"<a<b/>", "!malformed"},
+      {"<p:/>", "!malformed"},
+      {"<:a/>", "!malformed"},
+      {"<a p:=\"1\"/>", "!malformed"},
       // A document cut at a bound ends where it stops.
       {"<a><b>x</b><c att", "(a(b'x')!cut"},
       {"<a>te", "(a!cut"},
