@@ -1,6 +1,7 @@
 #include "sheet/xml_reader.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 namespace zelvorn {
 namespace {
@@ -15,7 +16,10 @@ bool endsName(char c) { return isSpace(c) || c == '/' || c == '>' || c == '='; }
 // empty.
 bool isName(std::string_view name) {
   if (name.empty() || name.front() == ':' || name.back() == ':') return false;
-  return name.find_first_of("<&\"'") == std::string_view::npos;
+  for (char c : name) {
+    if (c == '<' || c == '&' || c == '"' || c == '\'') return false;
+  }
+  return true;
 }
 
 void appendUtf8(std::uint32_t code, std::string& out) {
@@ -73,6 +77,12 @@ XmlReader::XmlReader(std::string_view document, bool cut) : doc_(document), cut_
   if (doc_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
+void XmlReader::popBindings() {
+  if (bindings_.empty() || bindings_.back().depth <= open_.size()) return;
+  while (!bindings_.empty() && bindings_.back().depth > open_.size()) bindings_.pop_back();
+  resolvedCount_ = resolvedNext_ = 0;
+}
+
 XmlReader::Event XmlReader::fail(Fault fault) {
   fault_ = fault;
   return fault == Fault::kCut ? Event::kDone : Event::kError;
@@ -100,11 +110,24 @@ bool XmlReader::decode(std::string_view raw, std::string& out) const {
 }
 
 std::string_view XmlReader::resolve(std::string_view prefix) const {
-  if (prefix == "xml") return kXmlNamespace;
-  for (std::size_t i = bindings_.size(); i-- > 0;) {
-    if (bindings_[i].prefix == prefix) return bindings_[i].uri;
+  for (std::size_t i = 0; i < resolvedCount_; ++i) {
+    if (resolved_[i].prefix == prefix) return resolved_[i].uri;
   }
-  return {};
+  std::string_view uri;
+  if (prefix == "xml") {
+    uri = kXmlNamespace;
+  } else {
+    for (std::size_t i = bindings_.size(); i-- > 0;) {
+      if (bindings_[i].prefix == prefix) {
+        uri = bindings_[i].uri;
+        break;
+      }
+    }
+  }
+  resolved_[resolvedNext_] = {prefix, uri};
+  resolvedNext_ = (resolvedNext_ + 1) % std::size(resolved_);
+  resolvedCount_ = std::max(resolvedCount_, resolvedNext_ == 0 ? std::size(resolved_) : resolvedNext_);
+  return uri;
 }
 
 bool XmlReader::attribute(std::string_view ns, std::string_view local, std::string& value) const {
@@ -162,7 +185,7 @@ XmlReader::Event XmlReader::next() {
   if (closePending_) {
     closePending_ = false;
     open_.pop_back();
-    while (!bindings_.empty() && bindings_.back().depth > open_.size()) bindings_.pop_back();
+    popBindings();
     return Event::kEnd;
   }
   while (pos_ < doc_.size()) {
@@ -178,7 +201,7 @@ XmlReader::Event XmlReader::next() {
         continue;
       }
       if (end == std::string_view::npos) return fail(cut_ ? Fault::kCut : Fault::kMalformed);
-      if (raw.find_first_of("&\r") == std::string_view::npos) {
+      if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\r'; })) {
         text_ = raw;
       } else {
         if (!decode(raw, textBuffer_)) return fail(Fault::kMalformed);
@@ -240,11 +263,16 @@ XmlReader::Event XmlReader::startTag() {
     if (at >= doc_.size()) return fail(shortTag);
     const char quote = doc_[at];
     if (quote != '"' && quote != '\'') return fail(Fault::kMalformed);
-    const std::size_t valueEnd = doc_.find(quote, at + 1);
-    if (valueEnd == std::string_view::npos) return fail(shortTag);
+    std::size_t valueEnd = at + 1;
+    bool reference = false;
+    while (valueEnd < doc_.size() && doc_[valueEnd] != quote) {
+      if (doc_[valueEnd] == '<') return fail(Fault::kMalformed);
+      reference = reference || doc_[valueEnd] == '&';
+      ++valueEnd;
+    }
+    if (valueEnd >= doc_.size()) return fail(shortTag);
     const std::string_view value = doc_.substr(at + 1, valueEnd - at - 1);
-    if (value.find('<') != std::string_view::npos) return fail(Fault::kMalformed);
-    if (value.find('&') != std::string_view::npos && !decode(value, textBuffer_)) return fail(Fault::kMalformed);
+    if (reference && !decode(value, textBuffer_)) return fail(Fault::kMalformed);
     at = valueEnd + 1;
     if (at < doc_.size() && !isSpace(doc_[at]) && doc_[at] != '/' && doc_[at] != '>') return fail(Fault::kMalformed);
     attributes_.push_back({attributeName, value});
@@ -254,8 +282,10 @@ XmlReader::Event XmlReader::startTag() {
   for (const Attribute& attribute : attributes_) {
     if (attribute.name == "xmlns") {
       bindings_.push_back({{}, attribute.value, open_.size()});
+      resolvedCount_ = resolvedNext_ = 0;
     } else if (attribute.name.starts_with("xmlns:")) {
       bindings_.push_back({attribute.name.substr(6), attribute.value, open_.size()});
+      resolvedCount_ = resolvedNext_ = 0;
     }
   }
   const std::size_t colon = name.find(':');
@@ -281,7 +311,7 @@ XmlReader::Event XmlReader::endTag() {
   local_ = colon == std::string_view::npos ? name : name.substr(colon + 1);
   ns_ = resolve(colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon));
   open_.pop_back();
-  while (!bindings_.empty() && bindings_.back().depth > open_.size()) bindings_.pop_back();
+  popBindings();
   attributes_.clear();
   return Event::kEnd;
 }

@@ -79,6 +79,8 @@ class XmlReader {
   };
 
   Event fail(Fault fault);
+  // Drops the bindings of the elements closed.
+  void popBindings();
   Event startTag();
   Event endTag();
   bool skipMarkup();
@@ -97,6 +99,14 @@ class XmlReader {
   std::string_view local_;
   std::string_view text_;
   std::string textBuffer_;
+  // The prefixes resolved last, while the bindings stay as they were.
+  struct Resolved {
+    std::string_view prefix;
+    std::string_view uri;
+  };
+  mutable Resolved resolved_[4];
+  mutable std::size_t resolvedCount_ = 0;
+  mutable std::size_t resolvedNext_ = 0;
 };
 
 // The error a fault of `part`'s XML is: too deep is kTooLarge, anything else

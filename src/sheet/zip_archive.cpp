@@ -26,14 +26,21 @@ std::uint32_t read32(std::string_view bytes, std::size_t at) { return read16(byt
 
 SheetError damaged(std::string detail) { return {SheetError::Kind::kDamaged, std::move(detail)}; }
 
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-  std::array<std::uint32_t, 256> table{};
+// The CRC's tables for eight bytes at a time ("slicing by 8"): table k
+// gives the CRC of a byte followed by k zero bytes.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> kCrcTables = [] {
+  std::array<std::array<std::uint32_t, 256>, 8> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320 ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    }
+  }
+  return tables;
 }();
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -50,8 +57,16 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
+  const auto& t = kCrcTables;
   crc = ~crc;
-  for (char byte : bytes) crc = kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    const std::uint32_t low = crc ^ read32(bytes, at);
+    const std::uint32_t high = read32(bytes, at + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; at < bytes.size(); ++at) crc = t[0][(crc ^ static_cast<unsigned char>(bytes[at])) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
