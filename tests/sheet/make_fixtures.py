@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Makes the spreadsheets of tests/sheet/fixtures with the programs that write
-them: LibreOffice saves cities.fods as .xlsx and .ods, openpyxl and odfpy
+them: LibreOffice saves cities.fods as .xlsx, .ods and .xls, openpyxl and odfpy
 (Debian's python3-openpyxl and python3-odf) write their own. The files are
 committed; run this again only to make them anew:
 
@@ -24,7 +24,7 @@ FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 
 def libreoffice():
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as out:
-        for kind in ("xlsx", "ods"):
+        for kind in ("xlsx", "ods", "xls"):
             subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
                             "--convert-to", kind, "--outdir", out, str(FIXTURES / "cities.fods")],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -76,6 +76,7 @@ TEST(Workbook, TellsWhatAFileIs) {
       {"encrypted xlsx", compoundFile({"Root Entry", "EncryptionInfo", "EncryptedPackage"}), Kind::kEncrypted},
       {"xls", compoundFile({"Root Entry", "Workbook", "\x05SummaryInformation"}), Kind::kXls},
       {"xls 5", compoundFile({"Root Entry", "Book"}), Kind::kXls},
+      {"xls by LibreOffice", testing::fixture("libreoffice.xls"), Kind::kXls},
       {"other compound file", compoundFile({"Root Entry", "WordDocument"}), Kind::kXlsOrEncrypted},
       {"fods", testing::fixture("cities.fods"), Kind::kFlatOds},
       {"csv", "London,0,GMT\n", Kind::kNotArchive},
