@@ -215,6 +215,7 @@ std::optional<SheetError> readManifest(std::string_view xml, bool& contentEncryp
 std::optional<SheetError> Workbook::open(std::string_view file) {
   file_ = file;
   steps_.clear();
+  sheets_.clear();
   step_ = 0;
   inflatedTotal_ = 0;
   parts_ = {};
@@ -342,13 +343,13 @@ std::optional<SheetError> Workbook::readWorkbook(std::string_view xml) {
         reader.localName() != "sheet") {
       continue;
     }
-    if (++parts_.sheetCount > 1) continue;
-    if (reader.attribute({}, "name", value)) parts_.firstSheetName = value;
-    if (reader.attribute(ns::kRelationshipIds, "id", value) ||
-        reader.attribute(ns::kStrictRelationshipIds, "id", value)) {
-      firstSheetId_ = value;
-    }
+    std::string name, id;
+    reader.attribute({}, "name", name);
+    if (!reader.attribute(ns::kRelationshipIds, "id", id)) reader.attribute(ns::kStrictRelationshipIds, "id", id);
+    sheets_.emplace_back(std::move(name), std::move(id));
   }
+  parts_.sheetCount = sheets_.size();
+  if (!sheets_.empty()) parts_.firstSheetName = sheets_.front().first;
   if (parts_.sheetCount == 0) return SheetError{Kind::kDamaged, "xl/workbook.xml names no sheet"};
   return std::nullopt;
 }
@@ -356,9 +357,12 @@ std::optional<SheetError> Workbook::readWorkbook(std::string_view xml) {
 std::optional<SheetError> Workbook::readRelationships(std::string_view xml) {
   XmlReader reader(xml);
   std::string id, type, target;
+  // The worksheets' relationships: the first sheet of the workbook's order
+  // that is one is read (a chart sheet holds no cells).
+  std::vector<std::pair<std::string, std::string>> worksheets;
   for (;;) {
     const XmlReader::Event event = reader.next();
-    if (event == XmlReader::Event::kDone) return std::nullopt;
+    if (event == XmlReader::Event::kDone) break;
     if (event == XmlReader::Event::kError) return xmlError(reader.fault(), "xl/_rels/workbook.xml.rels");
     if (event != XmlReader::Event::kStart || reader.namespaceName() != ns::kPackageRelationships ||
         reader.localName() != "Relationship") {
@@ -368,14 +372,24 @@ std::optional<SheetError> Workbook::readRelationships(std::string_view xml) {
         !reader.attribute({}, "Target", target)) {
       continue;
     }
-    if (id == firstSheetId_ && (type.ends_with("/worksheet") || type.ends_with("/chartsheet"))) {
-      sheetPath_ = partName("xl/", target);
+    if (type.ends_with("/worksheet")) {
+      worksheets.emplace_back(id, partName("xl/", target));
     } else if (type.ends_with("/styles")) {
       stylesPath_ = partName("xl/", target);
     } else if (type.ends_with("/sharedStrings")) {
       stringsPath_ = partName("xl/", target);
     }
   }
+  for (const auto& sheet : sheets_) {
+    const auto found = std::find_if(worksheets.begin(), worksheets.end(),
+                                    [&sheet](const auto& worksheet) { return worksheet.first == sheet.second; });
+    if (found != worksheets.end()) {
+      parts_.firstSheetName = sheet.first;
+      sheetPath_ = found->second;
+      break;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace zelvorn

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sheet/sheet_error.h"
@@ -139,8 +140,9 @@ class Workbook {
   WantedPart wanted_;
   std::size_t inflatedTotal_ = 0;
   WorkbookParts parts_;
-  // The first sheet's relationship, and the parts the relationships name.
-  std::string firstSheetId_;
+  // The sheets' names and relationships in the workbook's order, and the
+  // parts the relationships name.
+  std::vector<std::pair<std::string, std::string>> sheets_;
   std::string sheetPath_ = "xl/worksheets/sheet1.xml";
   std::string stylesPath_ = "xl/styles.xml";
   std::string stringsPath_ = "xl/sharedStrings.xml";

@@ -122,13 +122,15 @@ TEST(Workbook, RefusesTooManyEntries) {
 }
 
 TEST(Workbook, AsksForThePartsTheRelationshipsName) {
-  std::vector<ZipPart> parts = xlsxParts(kSheet, "<sst/>", "<styleSheet/>", {"Cities", "Other"});
+  // A chart sheet first, which holds no cells.
+  std::vector<ZipPart> parts = xlsxParts(kSheet, "<sst/>", "<styleSheet/>", {"Chart", "Cities", "Other"});
   parts[1].data =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId2\" Type=\"http://x/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-      "<Relationship Id=\"rId1\" Type=\"http://x/worksheet\" Target=\"/xl/sheets/../worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"http://x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-      "<Relationship Id=\"rId4\" Type=\"http://x/styles\" Target=\"styles.xml\"/></Relationships>";
+      "<Relationship Id=\"rId1\" Type=\"http://x/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId3\" Type=\"http://x/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"http://x/worksheet\" Target=\"/xl/sheets/../worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId4\" Type=\"http://x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+      "<Relationship Id=\"rId5\" Type=\"http://x/styles\" Target=\"styles.xml\"/></Relationships>";
   const std::string file = makeZip(parts);
   Workbook book;
   ASSERT_FALSE(book.open(file));
@@ -140,7 +142,7 @@ TEST(Workbook, AsksForThePartsTheRelationshipsName) {
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
                                              "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}));
-  EXPECT_EQ(book.parts().sheetCount, 2u);
+  EXPECT_EQ(book.parts().sheetCount, 3u);
   EXPECT_EQ(book.parts().firstSheetName, "Cities");
   EXPECT_EQ(book.parts().sheet, kSheet);
 }
