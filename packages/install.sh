@@ -1,14 +1,46 @@
 #!/bin/sh
 # Installs the Debian packages named in the lists of this folder that are not
 # installed yet, as root or through sudo. When all are there it does nothing,
-# so running it again is harmless.
+# so running it again is harmless. A path to a .deb file installs that file,
+# with what it depends on, the same way.
 #   packages/install.sh build [test ...]    (the lists build.txt, test.txt, ...)
+#   packages/install.sh ./build-package/zelvorn_<version>_amd64.deb
 set -eu
 folder=$(dirname "$0")
 if [ $# -eq 0 ]; then
-  echo "usage: $0 LIST... (lists: $(cd "$folder" && ls ./*.txt | sed 's|^\./||; s|\.txt$||' | tr '\n' ' '))" >&2
+  echo "usage: $0 LIST... | FILE.deb (lists: $(cd "$folder" && ls ./*.txt | sed 's|^\./||; s|\.txt$||' | tr '\n' ' '))" >&2
   exit 2
 fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=sudo
+else
+  as_root=none
+fi
+# Stops where installing WHAT would need root that this run cannot get.
+need_root() {
+  if [ "$as_root" = none ]; then
+    echo "$0: installing $1 needs root: run this as root, or install sudo" >&2
+    exit 1
+  fi
+}
+apt_get() { $as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+
+case $1 in
+*.deb)
+  [ $# -eq 1 ] && [ -f "$1" ] || { echo "$0: no package file $1" >&2; exit 2; }
+  # apt takes a name for a file only where it starts with / or ./, and
+  # reads build-package/x.deb as a package of a release.
+  case $1 in /* | ./* | ../*) deb=$1 ;; *) deb=./$1 ;; esac
+  need_root "$deb"
+  apt_get install -y --no-install-recommends "$deb" ||
+    { apt_get update && apt_get install -y --no-install-recommends "$deb"; }
+  exit 0
+  ;;
+esac
+
 wanted=
 for list in "$@"; do
   if [ ! -f "$folder/$list.txt" ]; then
@@ -27,16 +59,8 @@ if [ -z "$missing" ]; then
   exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=sudo
-else
-  echo "$0: installing$missing needs root: run this as root, or install sudo" >&2
-  exit 1
-fi
+need_root "${missing# }"
 echo "installing from Debian:$missing"
-apt_get() { $as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
 # A fresh machine has no package lists yet, so apt cannot even plan the
 # install: fetch them first. Lists that are there but stale show only when a
 # download fails; then fetch them anew and try once more.
