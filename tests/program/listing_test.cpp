@@ -261,6 +261,7 @@ TEST_F(ListingTest, ALargeRecordIsListedInTwiceTheFilesSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more memory than any limit here allows";
 #endif
+  if (!std::string(ZELVORN_EMULATOR).empty()) GTEST_SKIP() << "under an emulator the memory is the emulator's";
   const std::string name((64 << 20) - 200, 'A');
   writeFile(dir_ / "big.pdb", databaseOf({recordOf("LBL", name)}));
   const std::string limit = "ulimit -v $((2 * $(wc -c < big.pdb) / 1024 + 8192)); ";

@@ -456,6 +456,8 @@ TEST_F(InjectedFaultTest, SignalLeavesNothingBehind) {
   const std::string named = withoutUnnamedFiles(readFile(dir_ / "trace"));
   fs::remove(dir_ / "trace");
   for (const auto& c : cases) {
+    // An emulator takes a fault's signal from outside for a fault of its own.
+    if (!std::string(ZELVORN_EMULATOR).empty() && (c.signal == SIGSEGV || c.signal == SIGBUS)) continue;
     writeFile(dir_ / "x.pdb", kOldDatabase);
     fs::remove(dir_ / "pid");
     const std::string command = "cd " + shellQuote(dir_.path().string()) + " && ulimit -c 0 && exec env " +
