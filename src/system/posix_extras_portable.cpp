@@ -4,6 +4,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+// getentropy: in unistd.h as POSIX has it, in sys/random.h on macOS and the
+// BSDs.
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#endif
 
 // POSIX alone: the randomness of getentropy, the descriptors of /dev/fd, no
 // extended attributes and no unnamed files, so that every replacement goes
