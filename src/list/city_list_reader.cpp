@@ -667,7 +667,7 @@ std::string_view readDecimalComma(std::string_view hours, std::string& pointed) 
 // city, never taken.
 std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFindings& findings,
                                   const ReadingOptions& options) {
-  if (options.csv) return readCsvList(list, table, findings, options);
+  if (options.format == ListFormat::kCsv) return readCsvList(list, table, findings, options);
   const Charset charset = options.charset;
   const bool converts = charset != Charset::kBytes;
   CitySources* const sources = options.sources;

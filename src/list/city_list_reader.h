@@ -12,6 +12,7 @@
 #include "cities/city_table.h"
 #include "cities/error.h"
 #include "list/list_findings.h"
+#include "list/list_format.h"
 
 namespace zelvorn {
 
@@ -90,8 +91,8 @@ struct ReadingOptions {
   Charset charset = Charset::kBytes;
   // Where to give each stored city's line and hours, or null.
   CitySources* sources = nullptr;
-  // Read the list as comma-separated values, as spreadsheets save them.
-  bool csv = false;
+  // How the list's rows are laid out.
+  ListFormat format = ListFormat::kTab;
   // Read the hours as the zone reading does (see zone_field.h), with each
   // zone's offset at `instant`, seconds since 1970 UTC.
   bool zones = false;

@@ -244,7 +244,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   Conversion conversion =
       convertList(list.get(), table,
                   ConversionOptions{.charset = *set,
-                                    .csv = isCsvListName(listName),
+                                    .format = listFormatNamed(listName),
                                     .keepsSources = true,
                                     .zones = zones != 0,
                                     .instant = *instant});

@@ -126,12 +126,13 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const bool csv = size > 0 && data[0] == kCsvFlag;
-  if (csv) ++data, --size;
+  const zelvorn::ListFormat format =
+      size > 0 && data[0] == kCsvFlag ? zelvorn::ListFormat::kCsv : zelvorn::ListFormat::kTab;
+  if (format != zelvorn::ListFormat::kTab) ++data, --size;
   const bool zones = size > 0 && data[0] == kZonesFlag;
   if (zones) ++data, --size;
   const std::string list(reinterpret_cast<const char*>(data), size);
-  const zelvorn::ReadingOptions bytes{.csv = csv};
+  const zelvorn::ReadingOptions bytes{.format = format};
   const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, nullptr, &bytes);
   const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
   checkDatabase(table, database);
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (zones) {
     zelvorn::ListFindings zoned;
-    const zelvorn::ReadingOptions options{.csv = csv, .zones = true, .instant = kInstant};
+    const zelvorn::ReadingOptions options{.format = format, .zones = true, .instant = kInstant};
     const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, &zoned, &options);
     const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
     checkDatabase(table, database);
@@ -173,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {
     zelvorn::ListFindings converted;
-    const zelvorn::ReadingOptions options{.charset = charset, .csv = csv};
+    const zelvorn::ReadingOptions options{.charset = charset, .format = format};
     const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, &converted, &options);
     const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
     checkDatabase(table, database);

@@ -40,7 +40,7 @@ void PrintTo(const StoredCity& city, std::ostream* out) {
   *out << "{\"" << city.name << "\", " << city.minutes << ", \"" << city.label << "\"}";
 }
 
-const ReadingOptions kCsv{.csv = true};
+const ReadingOptions kCsv{.format = ListFormat::kCsv};
 
 struct CsvCase {
   std::string list;
@@ -125,13 +125,13 @@ TEST(ReadCsvList, StopsAtTheTableFull) {
 
 TEST(ReadCsvList, ConvertsTheCellsIntoTheCharacterSet) {
   const CityTable table =
-      readList("\xEF\xBB\xBF" "Z\xC3\xBCrich,1,\"M\xC3\x9CNCHEN\"\n", ReadingOptions{.charset = Charset::kPalmLatin, .csv = true});
+      readList("\xEF\xBB\xBF" "Z\xC3\xBCrich,1,\"M\xC3\x9CNCHEN\"\n", ReadingOptions{.charset = Charset::kPalmLatin, .format = ListFormat::kCsv});
   EXPECT_EQ(citiesOf(table), (std::vector<StoredCity>{{"Z\xFCrich", 60, "M\xDCNCHEN"}}));
 }
 
 TEST(ReadCsvList, GivesTheLineAndHoursAsWritten) {
   CitySources sources;
-  readList("City;Hours\n\"New\nYork\";-5\n\nMumbai;5,5;IST\n", ReadingOptions{.sources = &sources, .csv = true});
+  readList("City;Hours\n\"New\nYork\";-5\n\nMumbai;5,5;IST\n", ReadingOptions{.sources = &sources, .format = ListFormat::kCsv});
   ASSERT_EQ(sources.size(), 2u);
   EXPECT_EQ(sources[0].line, 2u);
   EXPECT_EQ(sources[0].hours, "-5");

@@ -30,10 +30,11 @@ struct Read {
   Strings warnings;
 };
 
-Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile, bool csv = false) {
+Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile,
+            ListFormat format = ListFormat::kTab) {
   CityTable table;
   ListFindings findings;
-  const ReadingOptions options{.charset = charset, .csv = csv};
+  const ReadingOptions options{.charset = charset, .format = format};
   EXPECT_FALSE(testing::readListBytes(list, table, &findings, &options, backing).has_value());
   Read read;
   for (std::int32_t i = 0; i < table.count; ++i) {
@@ -175,7 +176,7 @@ TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
       {"Z\xFCrich,1,ZRH\n", Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {kWindows1252}},
   };
   for (const auto& c : cases) {
-    const Read read = readAs(c.list, c.charset, Backing::kTemporaryFile, /*csv=*/true);
+    const Read read = readAs(c.list, c.charset, Backing::kTemporaryFile, ListFormat::kCsv);
     EXPECT_EQ(read.cities, c.cities) << c.list;
     EXPECT_EQ(read.warnings, c.warnings) << c.list;
   }

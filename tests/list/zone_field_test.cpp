@@ -27,8 +27,8 @@ using Kind = ListFinding::Kind;
 constexpr std::int64_t kChristmas = 1'798'200'000;
 constexpr std::int64_t kMidsummer = 1'782'907'200;
 
-ReadingOptions zonesAt(std::int64_t instant, bool csv = false) {
-  return ReadingOptions{.csv = csv, .zones = true, .instant = instant};
+ReadingOptions zonesAt(std::int64_t instant, ListFormat format = ListFormat::kTab) {
+  return ReadingOptions{.format = format, .zones = true, .instant = instant};
 }
 
 std::string labelOf(const CityRecord& city) { return std::string(city.label.data()); }
@@ -189,7 +189,7 @@ TEST(ZoneReading, GivesTheAbbreviationOnlyWhereTheListHasNoLabel) {
     EXPECT_EQ(labelOf(table.slots[0]), c.label) << c.line;
   }
   // A comma-separated list likewise.
-  const CityTable table = readList("Zurich,Europe/Zurich,\nOslo,Europe/Zurich,OSL\n", zonesAt(kMidsummer, true));
+  const CityTable table = readList("Zurich,Europe/Zurich,\nOslo,Europe/Zurich,OSL\n", zonesAt(kMidsummer, ListFormat::kCsv));
   ASSERT_EQ(table.count, 2);
   EXPECT_EQ(labelOf(table.slots[0]), "CEST");
   EXPECT_EQ(labelOf(table.slots[1]), "OSL");
@@ -250,10 +250,10 @@ TEST(ZoneReading, WithoutZonesTheListReadsAsEver) {
 // The warnings about the lines of `list` read with zones, as "<line>:
 // <text>", after checking that looking for them changed nothing in the
 // table; the note on a change ahead is about no line, and left out.
-std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t instant, bool csv = false) {
+std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t instant, ListFormat format = ListFormat::kTab) {
   ListFindings findings;
-  const CityTable inspected = readList(list, findings, zonesAt(instant, csv));
-  testing::expectSameTable(inspected, readList(list, zonesAt(instant, csv)));
+  const CityTable inspected = readList(list, findings, zonesAt(instant, format));
+  testing::expectSameTable(inspected, readList(list, zonesAt(instant, format)));
   std::vector<std::string> warnings;
   for (const ListFinding& finding : findings) {
     if (finding.kind != Kind::kZoneChange) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
@@ -301,11 +301,11 @@ TEST(ZoneReading, WarnsAlikeOfQuotedAndPlainCells) {
       "2: hours \"Europe/Zurch\" name no zone of the tz database; stored as 10856 minutes, as without --zones (the "
       "nearest zone name";
   for (const std::string row : {"Delhi,IST,X", "\"Delhi\",IST,X", "Delhi,\"IST\",X", "\"Delhi\",\"IST\",X"}) {
-    EXPECT_EQ(warningsWithZones("A,1,X\n" + row + "\n", kChristmas, true), std::vector<std::string>{abbreviation})
+    EXPECT_EQ(warningsWithZones("A,1,X\n" + row + "\n", kChristmas, ListFormat::kCsv), std::vector<std::string>{abbreviation})
         << row;
   }
   for (const std::string row : {"Bern,Europe/Zurch,X", "\"Bern\",\"Europe/Zurch\",X"}) {
-    const std::vector<std::string> warnings = warningsWithZones("A,1,X\n" + row + "\n", kChristmas, true);
+    const std::vector<std::string> warnings = warningsWithZones("A,1,X\n" + row + "\n", kChristmas, ListFormat::kCsv);
     ASSERT_EQ(warnings.size(), 1u) << row;
     EXPECT_TRUE(warnings[0].starts_with(unknown)) << warnings[0];
   }
@@ -397,9 +397,9 @@ TEST(ZoneReading, ACommaSeparatedHeaderHoldsNoZone) {
       {"Zurich,Europe/Zurch,\nOslo,1,OSL\n", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(readList(c.list, zonesAt(kChristmas, true)).count, c.cities) << c.list;
+    EXPECT_EQ(readList(c.list, zonesAt(kChristmas, ListFormat::kCsv)).count, c.cities) << c.list;
     // Without zones, each of them starts with a header.
-    EXPECT_EQ(readList(c.list, ReadingOptions{.csv = true}).count, 1) << c.list;
+    EXPECT_EQ(readList(c.list, ReadingOptions{.format = ListFormat::kCsv}).count, 1) << c.list;
   }
 }
 
