@@ -14,10 +14,14 @@
 
 namespace zelvorn {
 
-// The list's text in blocks, as the list reader splits it into lines: the
+// The list's text in blocks, as the list's scanners split it into rows: the
 // stream's own bytes, or, for a list saved in another encoding, its text
-// turned into UTF-8. Each block is followed by BlockReader::kPadding zero
-// bytes, as the stream's own blocks are.
+// turned into UTF-8. Each block is followed by BlockReader::kPadding bytes
+// that may be read, as the stream's own blocks are: zeros, or, for the block
+// that a 0x1A ends, the bytes behind it.
+//
+// A byte 0x1A ends the list, as it ends text on the systems lists come
+// from: the block that holds it ends before it, and no block follows.
 //
 // Which it is, the start of the list decides:
 // - a byte order mark for UTF-16, little- or big-endian, makes the list
@@ -41,13 +45,25 @@ class ListBlocks {
 
   // The next block, valid until the next call; empty once the list has ended.
   std::span<const unsigned char> next() {
-    if (!started_) [[unlikely]] return start();
-    if (!encoding_) return blocks_.next();
-    return decodeNext();
+    if (ended_) [[unlikely]] return endOfText();
+    std::span<const unsigned char> block;
+    if (!started_) [[unlikely]] {
+      block = start();
+    } else if (!encoding_) {
+      block = blocks_.next();
+    } else {
+      block = decodeNext();
+    }
+    return cutAtEndOfText(block);
   }
 
-  bool failed() const { return blocks_.failed(); }
+  // Whether a read failed before the list ended; one that fails only while
+  // looking past a 0x1A is no failure of the list.
+  bool failed() const { return blocks_.failed() && !lateFailure_; }
   int error() const { return blocks_.error(); }
+  // Whether the list, read to its end, ended at a byte 0x1A with text behind
+  // it. Looking for that text changes nothing that is read.
+  bool textAfterEnd() const { return textAfterEnd_; }
 
   // What the start of the list said, known after the first next(): whether
   // it was not UTF-8 and so taken as a Windows code page.
@@ -60,6 +76,16 @@ class ListBlocks {
   [[gnu::noinline, gnu::cold]] std::span<const unsigned char> start();
   [[gnu::noinline]] std::span<const unsigned char> decodeNext();
   std::span<const unsigned char> decode(std::span<const unsigned char> block, std::size_t skipped);
+  std::span<const unsigned char> cutAtEndOfText(std::span<const unsigned char> block) {
+    const void* const end = std::memchr(block.data(), kEndOfText, block.size());
+    if (end == nullptr) [[likely]] return block;
+    return cut(block, static_cast<std::size_t>(static_cast<const unsigned char*>(end) - block.data()));
+  }
+  [[gnu::noinline, gnu::cold]] std::span<const unsigned char> cut(std::span<const unsigned char> block,
+                                                                  std::size_t at);
+  [[gnu::noinline, gnu::cold]] std::span<const unsigned char> endOfText();
+
+  static constexpr unsigned char kEndOfText = 0x1A;
 
   BlockReader blocks_;
   Charset charset_;
@@ -68,6 +94,12 @@ class ListBlocks {
   std::optional<TextEncoding> encoding_;
   bool takenAsWindowsText_ = false;
   bool looksLikeUtf16_ = false;
+  // A 0x1A ended the block last handed out, and `afterEnd_` is the rest of
+  // that block, looked at once the list is read to there.
+  bool ended_ = false;
+  std::span<const unsigned char> afterEnd_;
+  bool textAfterEnd_ = false;
+  bool lateFailure_ = false;
   // The bytes of a character that the last block cut, and the text decoded.
   std::string carried_;
   std::string decoded_;
