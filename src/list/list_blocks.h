@@ -77,6 +77,7 @@ class ListBlocks {
   [[gnu::noinline]] std::span<const unsigned char> decodeNext();
   std::span<const unsigned char> decode(std::span<const unsigned char> block, std::size_t skipped);
   std::span<const unsigned char> cutAtEndOfText(std::span<const unsigned char> block) {
+    if (block.empty()) return block;
     const void* const end = std::memchr(block.data(), kEndOfText, block.size());
     if (end == nullptr) [[likely]] return block;
     return cut(block, static_cast<std::size_t>(static_cast<const unsigned char*>(end) - block.data()));
