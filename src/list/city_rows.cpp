@@ -4,7 +4,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "list/offset_parser.h"
 
 namespace zelvorn {
 namespace {
@@ -83,7 +82,6 @@ CityRows::CityRows(CityTable& table, const ReadingOptions& options)
     : table_(table),
       charset_(options.charset),
       sources_(options.sources),
-      zoneReading_(options.zones),
       inspector_(options.charset) {
   if (options.zones) zones_.emplace(options.instant);
 }
@@ -108,7 +106,7 @@ bool CityRows::takeLine(const ListRow& row) {
     inspector_.tableFull(row.line);
     return false;
   }
-  store(row, row.hours());
+  store(row, readHours(row.hours()));
   return true;
 }
 
@@ -118,8 +116,11 @@ bool CityRows::takeCells(const ListRow& row) {
   constexpr std::array<Field, ListRow::kCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
   if (!row.holdsText) return true;
   const std::string_view hoursCell = row.hours();
-  const bool header = std::exchange(firstRow_, false) && readsLikeHeader(hoursCell) &&
-                      !(zoneReading_ && readZoneFieldForm(hoursCell));
+  const HoursField hours = readHours(readDecimalComma(hoursCell, pointedHours_));
+  // A decimal comma needs a digit, which a header's hours lack: its hours
+  // read alike with the comma and with a point.
+  const bool header =
+      std::exchange(firstRow_, false) && readsLikeHeader(hoursCell) && !(zones_ && hours.zoneForm);
   if (!header && !row.name().empty() && table_.full()) {
     inspector_.tableFull(row.line);
     return false;
@@ -142,7 +143,7 @@ bool CityRows::takeCells(const ListRow& row) {
       finding->read = row.cells[cell].text;
     }
   }
-  store(row, readDecimalComma(hoursCell, pointedHours_));
+  store(row, hours);
   return true;
 }
 
@@ -165,7 +166,7 @@ void CityRows::noteCutCells(const ListRow& row) {
   }
 }
 
-void CityRows::store(const ListRow& row, std::string_view hours) {
+void CityRows::store(const ListRow& row, const HoursField& hours) {
   // Unused slots are all zeros (see CityTable), so nothing needs clearing.
   CityRecord& city = table_.slots[table_.count++];
   // ASCII stands for itself in every character set, so a row that holds
@@ -176,7 +177,7 @@ void CityRows::store(const ListRow& row, std::string_view hours) {
   const std::string_view label = row.label();
   const std::size_t nameKept = storeText(city.cityName, name, fieldCharset, convertedName_);
   const ZoneField* const zone = zones_ ? &zones_->read(hours, name, label, city) : nullptr;
-  if (zone == nullptr) city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+  if (zone == nullptr) city.offsetMinutes = hours.minutes;
   if (sources_ != nullptr) [[unlikely]] addSource(*sources_, row.line, row.hours());
   const std::size_t labelKept = storeText(city.label, label, fieldCharset, convertedLabel_);
   inspector_.inspect({.line = row.line,
@@ -184,8 +185,9 @@ void CityRows::store(const ListRow& row, std::string_view hours) {
                       .afterNul = row.afterNul,
                       .holdsCarriageReturn = row.holdsCarriageReturn,
                       .name = {name, nameKept, fieldsConverted ? &convertedName_ : nullptr},
-                      .hours = hours,
+                      .hours = hours.text,
                       .label = {label, labelKept, fieldsConverted ? &convertedLabel_ : nullptr},
+                      .hoursField = &hours,
                       .city = &city,
                       .zone = zone,
                       .ascii = row.ascii});

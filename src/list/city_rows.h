@@ -13,6 +13,7 @@
 #include "cities/city_table.h"
 #include "cities/error.h"
 #include "list/city_list_reader.h"
+#include "list/hours_field.h"
 #include "list/list_blocks.h"
 #include "list/list_findings.h"
 #include "list/zone_field.h"
@@ -91,13 +92,13 @@ class CityRows {
   std::optional<Error> finish(const ListBlocks& text, std::size_t endLine, ListFindings& findings);
 
  private:
-  void store(const ListRow& row, std::string_view hours);
+  HoursField readHours(std::string_view text) { return zones_ ? zones_->readField(text) : readHoursField(text); }
+  void store(const ListRow& row, const HoursField& hours);
   void noteCutCells(const ListRow& row);
 
   CityTable& table_;
   const Charset charset_;
   CitySources* const sources_;
-  const bool zoneReading_;
   ListInspector inspector_;
   std::optional<ZoneFieldReader> zones_;
   EncodedField convertedName_;

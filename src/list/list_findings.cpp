@@ -23,31 +23,6 @@ using Field = ListFinding::Field;
 using Hint = ListFinding::Hint;
 using Kind = ListFinding::Kind;
 
-// The shape of hours that are a plain number: an optional sign, digits, and
-// optionally a '.' and digits, with a digit somewhere ("5", "-3.5", ".5",
-// "5.").
-struct PlainHours {
-  bool negative = false;
-  std::string_view whole;
-  std::string_view fraction;
-};
-
-std::optional<PlainHours> plainHours(std::string_view text) {
-  PlainHours hours;
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) hours.negative = text[at++] == '-';
-  const std::size_t wholeStart = at;
-  while (at < text.size() && isAsciiDigit(text[at])) ++at;
-  hours.whole = text.substr(wholeStart, at - wholeStart);
-  if (at < text.size() && text[at] == '.') {
-    const std::size_t fractionStart = ++at;
-    while (at < text.size() && isAsciiDigit(text[at])) ++at;
-    hours.fraction = text.substr(fractionStart, at - fractionStart);
-  }
-  if (at != text.size() || (hours.whole.empty() && hours.fraction.empty())) return std::nullopt;
-  return hours;
-}
-
 // Hours as a hint writes them: without a plus sign or leading zeros, and
 // with ".5" for a half hour ("5.5" for "+05:30", "-3" for "-03").
 std::string plainlyWritten(const PlainHours& hours) {
@@ -56,12 +31,6 @@ std::string plainlyWritten(const PlainHours& hours) {
   text += digit == std::string_view::npos ? std::string_view("0") : hours.whole.substr(digit);
   if (!hours.fraction.empty() && hours.fraction[0] == '5') text += ".5";
   return text;
-}
-
-// Whether the fraction is .0 or .5, with any zeros behind.
-bool wholeOrHalf(std::string_view fraction) {
-  if (!fraction.empty() && fraction[0] == '5') fraction.remove_prefix(1);
-  return fraction.find_first_not_of('0') == std::string_view::npos;
 }
 
 // The minutes a plain number means, without the 16-bit wrap of parseOffset;
@@ -126,8 +95,8 @@ ProbableHours probableHours(std::string_view hours) {
 
 // Whether the zone reading would read `hours`, and as what: told in the
 // warning, so that the list's author learns of --zones where it helps.
-void addZoneReading(ListFinding& finding, std::string_view hours) {
-  const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+void addZoneReading(ListFinding& finding, const HoursField& hours) {
+  const std::optional<ZoneFieldForm>& form = hours.zoneForm;
   if (!form) return;
   finding.readByZones = true;
   if (form->zone) {
@@ -308,8 +277,8 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
   if (hours.empty()) return;
   if (piece.zone != nullptr && inspectZoneHours(piece)) return;
   const std::int16_t minutes = piece.city->offsetMinutes;
-  const std::optional<PlainHours> plain = plainHours(hours);
-  if (!plain) {
+  const HoursField& field = *piece.hoursField;
+  if (!field.isPlain()) {
     ListFinding* const finding = findings_.add(Kind::kHoursNotANumber, piece.line);
     if (finding == nullptr) return;
     finding->read = hours;
@@ -324,27 +293,27 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
       if (finding->hint == Hint::kNone && firstPiece && readsLikeColumnName(hours) && !piece.label.read.empty()) {
         finding->hint = Hint::kHeaderRow;
       }
-      addZoneReading(*finding, hours);
+      addZoneReading(*finding, field);
     }
     return;
   }
-  if (!wholeOrHalf(plain->fraction)) {
+  if (field.kind == HoursField::Kind::kFraction) {
     if (ListFinding* const finding = findings_.add(Kind::kHoursNotHalf, piece.line)) {
       finding->read = hours;
       finding->minutes = minutes;
-      addZoneReading(*finding, hours);
+      addZoneReading(*finding, field);
     }
   }
-  const long long intended = intendedMinutes(*plain);
+  const long long intended = intendedMinutes(field.plain);
   if (intended < kWesternmostMinutes || intended > kEasternmostMinutes) {
     if (ListFinding* const finding = findings_.add(Kind::kHoursOutOfRange, piece.line)) {
       finding->read = hours;
       finding->minutes = minutes;
       finding->hint = intended == minutes ? Hint::kNone : Hint::kWrapped;
       // "+0545" is hours and minutes to the zone reading.
-      if (const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+      if (const std::optional<ZoneFieldForm>& form = field.zoneForm;
           form && form->intendedMinutes >= kWesternmostMinutes && form->intendedMinutes <= kEasternmostMinutes) {
-        addZoneReading(*finding, hours);
+        addZoneReading(*finding, field);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "charset/charset.h"
 #include "charset/utf8.h"
 #include "cities/city_table.h"
+#include "list/hours_field.h"
 #include "list/zone_field.h"
 
 namespace zelvorn {
@@ -250,6 +251,8 @@ struct ListPiece {
   ListField name = {};
   std::string_view hours = {};
   ListField label = {};
+  // The hours as read, where the piece filled a slot; its text is `hours`.
+  const HoursField* hoursField = nullptr;
   // The slot the piece filled, or null when it filled none.
   const CityRecord* city = nullptr;
   // With the zone reading, how it read the hours; null without it.
@@ -317,7 +320,7 @@ class ListInspector {
     if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
     if (piece.hours.empty()) return true;
     if (piece.zone != nullptr ? zoneMayHoldFinding(*piece.zone)
-                              : !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) {
+                              : !plainWholeOrHalfHours(*piece.hoursField)) {
       return true;
     }
     return !sawUtf8_ && !piece.ascii && (!isAscii(piece.name.read) || !isAscii(piece.label.read));
@@ -325,14 +328,10 @@ class ListInspector {
 
   // Hours of at most two digits and an optional ".0" or ".5", which cannot
   // wrap, giving minutes inside the time zones.
-  static bool plainWholeOrHalfHours(std::string_view hours, std::int16_t minutes) {
-    if (minutes < kWesternmostMinutes || minutes > kEasternmostMinutes) return false;
-    const std::size_t sign = hours[0] == '+' || hours[0] == '-' ? 1 : 0;
-    std::size_t at = sign;
-    while (at < hours.size() && at - sign < 3 && hours[at] >= '0' && hours[at] <= '9') ++at;
-    if (at - sign > 2) return false;
-    if (at == hours.size()) return at > sign;
-    return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
+  static bool plainWholeOrHalfHours(const HoursField& hours) {
+    if (hours.minutes < kWesternmostMinutes || hours.minutes > kEasternmostMinutes) return false;
+    if (hours.kind != HoursField::Kind::kHours || hours.plain.whole.size() > 2) return false;
+    return hours.plain.point ? hours.plain.fraction.size() == 1 : !hours.plain.whole.empty();
   }
 
   // Hours the zone reading did not read, or read with something to say.
