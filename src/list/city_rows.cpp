@@ -106,7 +106,7 @@ bool CityRows::takeLine(const ListRow& row) {
     inspector_.tableFull(row.line);
     return false;
   }
-  store(row, readHours(row.hours()));
+  store(row, readHours(row, row.hours()));
   return true;
 }
 
@@ -116,7 +116,7 @@ bool CityRows::takeCells(const ListRow& row) {
   constexpr std::array<Field, ListRow::kCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
   if (!row.holdsText) return true;
   const std::string_view hoursCell = row.hours();
-  const HoursField hours = readHours(readDecimalComma(hoursCell, pointedHours_));
+  const HoursField hours = readHours(row, readDecimalComma(hoursCell, pointedHours_));
   // A decimal comma needs a digit, which a header's hours lack: its hours
   // read alike with the comma and with a point.
   const bool header =

@@ -49,6 +49,10 @@ struct ListRow {
   // The line the row starts on, counting line feeds from 1.
   std::size_t line = 0;
   std::array<RowCell, kCells> cells = {};
+  // A typed hours cell (a spreadsheet file's number, time or duration, or a
+  // boolean or error as nothing) comes already read, with its text as the
+  // list shows it; an hours cell of text is read by the reader.
+  std::optional<HoursField> hoursValue = std::nullopt;
   // Rows of cells: how many cells the row has, up to kCells, and whether a
   // kept cell is not empty or a later one holds more than spaces.
   std::size_t cellCount = 0;
@@ -92,7 +96,10 @@ class CityRows {
   std::optional<Error> finish(const ListBlocks& text, std::size_t endLine, ListFindings& findings);
 
  private:
-  HoursField readHours(std::string_view text) { return zones_ ? zones_->readField(text) : readHoursField(text); }
+  HoursField readHours(const ListRow& row, std::string_view text) {
+    if (row.hoursValue) [[unlikely]] return *row.hoursValue;
+    return zones_ ? zones_->readField(text) : readHoursField(text);
+  }
   void store(const ListRow& row, const HoursField& hours);
   void noteCutCells(const ListRow& row);
 
