@@ -42,9 +42,7 @@ Read readAs(const std::string& list, Charset charset, Backing backing = Backing:
     read.cities.push_back(std::string(city.cityName.data()) + "|" + std::to_string(city.offsetMinutes) + "|" +
                           std::string(city.label.data()));
   }
-  for (const ListFinding& finding : findings) {
-    read.warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
-  }
+  read.warnings = testing::numberedWarnings(findings);
   return read;
 }
 

@@ -26,10 +26,7 @@ Warnings warningsAbout(const std::string& list) {
   ListFindings findings;
   const CityTable inspected = readList(list, findings);
   testing::expectSameTable(inspected, readList(list));
-  Warnings warnings;
-  for (const ListFinding& finding : findings)
-    warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
-  return warnings;
+  return testing::numberedWarnings(findings);
 }
 
 const std::string kName32 = "San Cristobal de las Casas, Chiapas";

@@ -15,6 +15,7 @@
 #include "list/city_list_reader.h"
 #include "list/offset_parser.h"
 #include "support/lists.h"
+#include "support/warnings.h"
 #include "words/warnings.h"
 
 namespace zelvorn {
@@ -254,11 +255,7 @@ std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t
   ListFindings findings;
   const CityTable inspected = readList(list, findings, zonesAt(instant, format));
   testing::expectSameTable(inspected, readList(list, zonesAt(instant, format)));
-  std::vector<std::string> warnings;
-  for (const ListFinding& finding : findings) {
-    if (finding.kind != Kind::kZoneChange) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
-  }
-  return warnings;
+  return testing::numberedWarnings(findings, Voice::kProgram, Kind::kZoneChange);
 }
 
 TEST(ZoneReading, WarnsAboutWhatItCannotReadAsMeant) {

@@ -18,11 +18,7 @@ using testing::readList;
 std::vector<std::string> warningsIn(const std::string& list, Voice voice) {
   ListFindings findings;
   readList(list, findings);
-  std::vector<std::string> warnings;
-  for (const ListFinding& finding : findings) {
-    warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding, voice));
-  }
-  return warnings;
+  return testing::numberedWarnings(findings, voice);
 }
 
 // Where the program names an option, the page names its own control; each
