@@ -111,7 +111,6 @@ bool CityRows::takeLine(const ListRow& row) {
 }
 
 bool CityRows::takeCells(const ListRow& row) {
-  using Kind = ListFinding::Kind;
   using Field = ListFinding::Field;
   constexpr std::array<Field, ListRow::kCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
   if (!row.holdsText) return true;
@@ -127,20 +126,19 @@ bool CityRows::takeCells(const ListRow& row) {
   }
   noteCutCells(row);
   if (header) {
-    if (ListFinding* const finding = inspector_.addCsvFinding(Kind::kCsvHeader, row.line)) {
+    if (auto* const finding = inspector_.addCsvFinding<ListFinding::CsvHeader>(row.line)) {
       for (std::size_t cell = 0; cell < row.cellCount; ++cell) finding->cells.emplace_back(row.cells[cell].text);
     }
     return true;
   }
   if (row.name().empty()) {
-    inspector_.addCsvFinding(Kind::kCsvNoName, row.line);
+    inspector_.addCsvFinding<ListFinding::CsvNoName>(row.line);
     return true;
   }
   for (std::size_t cell = 0; cell < ListRow::kCells; ++cell) {
     if (!row.cells[cell].lineBreak) continue;
-    if (ListFinding* const finding = inspector_.addCsvFinding(Kind::kCsvLineBreak, row.line)) {
-      finding->field = kFields[cell];
-      finding->read = row.cells[cell].text;
+    if (auto* const finding = inspector_.addCsvFinding<ListFinding::CsvLineBreak>(row.line)) {
+      *finding = {.field = kFields[cell], .read = std::string(row.cells[cell].text)};
     }
   }
   store(row, hours);
@@ -150,17 +148,18 @@ bool CityRows::takeCells(const ListRow& row) {
 // What a kept cell lost past its limit or its NUL, said in the order of
 // the cells.
 void CityRows::noteCutCells(const ListRow& row) {
-  using Kind = ListFinding::Kind;
   using Field = ListFinding::Field;
   constexpr std::array<Field, ListRow::kCells> kFields = {Field::kName, Field::kHours, Field::kLabel};
   for (std::size_t cell = 0; cell < ListRow::kCells; ++cell) {
-    for (const auto& [kind, bytes] : {std::pair{Kind::kLongLine, row.cells[cell].droppedBytes},
-                                      std::pair{Kind::kNulEndsLine, row.cells[cell].bytesAfterNul}}) {
-      if (bytes == 0) continue;
-      if (ListFinding* const finding = inspector_.addCsvFinding(kind, row.line)) {
-        finding->field = kFields[cell];
-        finding->ignoredBytes = bytes;
-        finding->separator = separator_;
+    const RowCell& cut = row.cells[cell];
+    if (cut.droppedBytes != 0) {
+      if (auto* const finding = inspector_.addCsvFinding<ListFinding::LongLine>(row.line)) {
+        *finding = {.field = kFields[cell], .ignoredBytes = cut.droppedBytes, .separator = separator_};
+      }
+    }
+    if (cut.bytesAfterNul != 0) {
+      if (auto* const finding = inspector_.addCsvFinding<ListFinding::NulEndsLine>(row.line)) {
+        *finding = {.field = kFields[cell], .ignoredBytes = cut.bytesAfterNul, .separator = separator_};
       }
     }
   }

@@ -103,14 +103,14 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
   for (const zelvorn::ListFinding& finding : findings) {
     using Kind = zelvorn::ListFinding::Kind;
     if (finding.line == 0) {
-      require(finding.kind == Kind::kNoCities || finding.kind == Kind::kWindowsText ||
-                  finding.kind == Kind::kUtf16WithoutMark || finding.kind == Kind::kZoneChange,
+      require(finding.kind() == Kind::kNoCities || finding.kind() == Kind::kWindowsText ||
+                  finding.kind() == Kind::kUtf16WithoutMark || finding.kind() == Kind::kZoneChange,
               "only findings about the list as a whole have no line");
       continue;
     }
     require(finding.line >= lastLine && finding.line <= lines, "findings in the order of the lines, on lines of the list");
     lastLine = finding.line;
-    const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind)];
+    const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind())];
     require(kept <= zelvorn::ListFindings::kKeptPerKind, "no more findings of a kind kept than are printed");
     const std::string text = zelvorn::warningText(finding);
     require(!text.empty(), "a warning says something");
@@ -180,8 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDatabase(table, database);
     checkFindings(converted, data, size);
     for (const zelvorn::ListFinding& finding : converted) {
-      require(finding.kind != zelvorn::ListFinding::Kind::kUtf8Text &&
-                  finding.kind != zelvorn::ListFinding::Kind::kByteOrderMark,
+      require(finding.kind() != zelvorn::ListFinding::Kind::kUtf8Text &&
+                  finding.kind() != zelvorn::ListFinding::Kind::kByteOrderMark,
               "with a character set, UTF-8 is no finding");
     }
     const zelvorn::DatabaseContents contents = zelvorn::readDatabase(database);

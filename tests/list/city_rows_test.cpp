@@ -76,10 +76,10 @@ TEST(ReadRows, TakesRowsOfCellsAlike) {
   EXPECT_FALSE(readRows(scanner, table, findings, ReadingOptions{}).has_value());
   ASSERT_EQ(table.count, 1);
   ASSERT_EQ(findings.size(), 2u);
-  EXPECT_EQ(findings[0].kind, Kind::kCsvHeader);
+  EXPECT_EQ(findings[0].kind(), Kind::kCsvHeader);
   EXPECT_EQ(findings[0].line, 1u);
-  EXPECT_EQ(findings[0].cells, (std::vector<std::string>{"City", "Offset", "Label"}));
-  EXPECT_EQ(findings[1].kind, Kind::kCsvNoName);
+  EXPECT_EQ(findings[0].as<ListFinding::CsvHeader>().cells, (std::vector<std::string>{"City", "Offset", "Label"}));
+  EXPECT_EQ(findings[1].kind(), Kind::kCsvNoName);
   EXPECT_EQ(findings[1].line, 3u);
 }
 

@@ -271,10 +271,10 @@ TEST(CsvScanner, HoldsNoMoreOfACellThanASlotCouldNeed) {
   EXPECT_EQ(std::string(table.slots[0].cityName.data()), std::string(31, 'x'));
   ASSERT_EQ(findings.size(), 3u);
   // The quote is never closed: the cell runs to the end of the list.
-  EXPECT_EQ(findings[0].kind, ListFinding::Kind::kLongLine);
-  EXPECT_EQ(findings[0].ignoredBytes, std::string(5000, 'x').size() + 6 - CsvScanner::kMaxCellBytes);
-  EXPECT_EQ(findings[1].kind, ListFinding::Kind::kCsvLineBreak);
-  EXPECT_EQ(findings[1].read.size(), CsvScanner::kMaxCellBytes);
+  EXPECT_EQ(findings[0].kind(), ListFinding::Kind::kLongLine);
+  EXPECT_EQ(findings[0].as<ListFinding::LongLine>().ignoredBytes, std::string(5000, 'x').size() + 6 - CsvScanner::kMaxCellBytes);
+  EXPECT_EQ(findings[1].kind(), ListFinding::Kind::kCsvLineBreak);
+  EXPECT_EQ(findings[1].as<ListFinding::CsvLineBreak>().read.size(), CsvScanner::kMaxCellBytes);
 }
 
 TEST(ReadCsvList, CountsTheFindingsNotShown) {

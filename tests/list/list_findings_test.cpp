@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "list/city_list_reader.h"
@@ -340,20 +342,31 @@ TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
   EXPECT_EQ(findings.notKept(Kind::kCharacterReplaced), 14u);
   EXPECT_EQ(findings.notKept(Kind::kNotUtf8), 0u);
   EXPECT_EQ(findings.notKept(Kind::kFieldCut), 0u);
+  // What each finding about a field's text says of it, where its kind says so.
+  const auto textOf = [](const ListFinding& finding) {
+    return std::visit(
+        [](const auto& what) {
+          std::tuple<Field, std::string, std::string, char32_t> text{Field::kNone, "", "", 0};
+          if constexpr (requires { what.field; }) std::get<0>(text) = what.field;
+          if constexpr (requires { what.read; }) std::get<1>(text) = what.read;
+          if constexpr (requires { what.kept; }) std::get<2>(text) = what.kept;
+          if constexpr (requires { what.codePoint; }) std::get<3>(text) = what.codePoint;
+          return text;
+        },
+        finding.what);
+  };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(findings[i].kind, expected[i].kind);
+    EXPECT_EQ(findings[i].kind(), expected[i].kind);
     EXPECT_EQ(findings[i].line, expected[i].line);
-    EXPECT_EQ(findings[i].field, expected[i].field);
-    EXPECT_EQ(findings[i].read, expected[i].read);
-    EXPECT_EQ(findings[i].kept, expected[i].kept);
-    EXPECT_EQ(findings[i].codePoint, expected[i].codePoint);
+    EXPECT_EQ(textOf(findings[i]),
+              std::tuple(expected[i].field, expected[i].read, expected[i].kept, expected[i].codePoint));
   }
-  EXPECT_EQ(findings[4].dropped, "ĀĀĀĀ");
-  EXPECT_FALSE(findings[4].splitsCharacter);
+  EXPECT_EQ(findings[4].as<ListFinding::FieldCut>().dropped, "ĀĀĀĀ");
+  EXPECT_FALSE(findings[4].as<ListFinding::FieldCut>().splitsCharacter);
   for (std::size_t i = std::size(expected); i < findings.size(); ++i) {
-    EXPECT_EQ(findings[i].kind, Kind::kCharacterReplaced);
-    EXPECT_EQ(findings[i].codePoint, 0x100u);
+    EXPECT_EQ(findings[i].kind(), Kind::kCharacterReplaced);
+    EXPECT_EQ(findings[i].as<ListFinding::CharacterReplaced>().codePoint, 0x100u);
   }
 }
 
@@ -373,13 +386,13 @@ TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
   for (const ListFinding& finding : findings) {
     EXPECT_GE(finding.line, lastLine) << "in the order of the lines";
     lastLine = finding.line;
-    nul += finding.kind == Kind::kNulEndsLine;
-    far += finding.kind == Kind::kHoursOutOfRange;
+    nul += finding.kind() == Kind::kNulEndsLine;
+    far += finding.kind() == Kind::kHoursOutOfRange;
   }
   EXPECT_EQ(nul, 20u);
   EXPECT_EQ(far, 20u);
   EXPECT_EQ(findings.size(), 41u);
-  EXPECT_EQ(findings[40].kind, Kind::kHoursNotANumber);
+  EXPECT_EQ(findings[40].kind(), Kind::kHoursNotANumber);
   EXPECT_EQ(findings[40].line, 26u);
   EXPECT_EQ(findings.notKept(Kind::kNulEndsLine), 5u);
   EXPECT_EQ(findings.notKept(Kind::kHoursOutOfRange), 0u);

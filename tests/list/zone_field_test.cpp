@@ -313,9 +313,10 @@ TEST(ZoneReading, SuggestsTheNearestNamesOfAnUnknownZone) {
   const CityTable table = readList("Zurich\tEurope/Zurch\n", findings, zonesAt(kChristmas));
   EXPECT_EQ(table.slots[0].offsetMinutes, parseOffset("Europe/Zurch"));
   ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(findings[0].kind, Kind::kUnknownZone);
-  ASSERT_FALSE(findings[0].zones.empty());
-  EXPECT_EQ(findings[0].zones.front(), "Europe/Zurich");
+  EXPECT_EQ(findings[0].kind(), Kind::kUnknownZone);
+  const auto& unknown = findings[0].as<ListFinding::UnknownZone>();
+  ASSERT_FALSE(unknown.zones.empty());
+  EXPECT_EQ(unknown.zones.front(), "Europe/Zurich");
   EXPECT_TRUE(warningText(findings[0]).starts_with(
       "hours \"Europe/Zurch\" name no zone of the tz database; stored as 10856 minutes, as without --zones (the "
       "nearest zone name"))
@@ -355,7 +356,7 @@ TEST(ZoneReading, NotesTheFirstChangeAhead) {
     ListFindings findings;
     readList(c.list, findings, ReadingOptions{.charset = Charset::kPalmLatin, .zones = true, .instant = c.instant});
     ASSERT_EQ(findings.size(), 1u) << c.list;
-    EXPECT_EQ(findings[0].kind, Kind::kZoneChange);
+    EXPECT_EQ(findings[0].kind(), Kind::kZoneChange);
     EXPECT_EQ(findings[0].line, 0u);
     EXPECT_EQ(warningText(findings[0]), c.note);
     EXPECT_FALSE(hasWarnings(findings));
@@ -368,7 +369,7 @@ TEST(ZoneReading, NotesNoChangeWhereNoZoneChangesWithinAYear) {
                                  "Zurich\tEurope/Zurch\n", ""}) {
     ListFindings findings;
     readList(list, findings, zonesAt(kChristmas));
-    for (const ListFinding& finding : findings) EXPECT_NE(finding.kind, Kind::kZoneChange) << list;
+    for (const ListFinding& finding : findings) EXPECT_NE(finding.kind(), Kind::kZoneChange) << list;
   }
 }
 
@@ -376,8 +377,8 @@ TEST(ZoneReading, ANoteFollowsTheWarnings) {
   ListFindings findings;
   readList("New York\tAmerica/New_York\nDelhi\tIST\n", findings, zonesAt(kChristmas));
   ASSERT_EQ(findings.size(), 2u);
-  EXPECT_EQ(findings[0].kind, Kind::kZoneAbbreviation);
-  EXPECT_EQ(findings[1].kind, Kind::kZoneChange);
+  EXPECT_EQ(findings[0].kind(), Kind::kZoneAbbreviation);
+  EXPECT_EQ(findings[1].kind(), Kind::kZoneChange);
   EXPECT_TRUE(hasWarnings(findings));
 }
 

@@ -53,7 +53,7 @@ std::vector<std::string> numberedWarnings(const ListFindings& findings, Voice vo
                                           std::optional<ListFinding::Kind> leftOut) {
   std::vector<std::string> warnings;
   for (const ListFinding& finding : findings) {
-    if (finding.kind != leftOut) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding, voice));
+    if (finding.kind() != leftOut) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding, voice));
   }
   return warnings;
 }
