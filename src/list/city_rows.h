@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,6 +124,7 @@ class CityRows {
 //   const ListBlocks& text() const;      // the list's text, under the rows
 //   char separator() const;              // what parts its cells, or '\0'
 //   std::size_t endLine() const;         // the line it has read to
+//   Scanner(std::FILE* list, Charset charset);  // for readRowsOf
 //
 // Each scanner's source instantiates this, so that its next() is inlined
 // into the loop.
@@ -138,6 +140,14 @@ std::optional<Error> readRows(Scanner& scanner, CityTable& table, ListFindings& 
   }
   if (first) rows.noteText(scanner.text(), scanner.separator());
   return rows.finish(scanner.text(), scanner.endLine(), findings);
+}
+
+// readRows over a Scanner of `list` in the character set of `options`.
+template <class Scanner>
+std::optional<Error> readRowsOf(std::FILE* list, CityTable& table, ListFindings& findings,
+                                const ReadingOptions& options) {
+  Scanner scanner(list, options.charset);
+  return readRows(scanner, table, findings, options);
 }
 
 }  // namespace zelvorn

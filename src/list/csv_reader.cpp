@@ -258,8 +258,7 @@ class CsvRows {
 
 std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
                                  const ReadingOptions& options) {
-  CsvRows rows(list, options.charset);
-  return readRows(rows, table, findings, options);
+  return readRowsOf<CsvRows>(list, table, findings, options);
 }
 
 }  // namespace zelvorn

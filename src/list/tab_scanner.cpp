@@ -467,8 +467,7 @@ class TabScanner {
 
 std::optional<Error> readTabList(std::FILE* list, CityTable& table, ListFindings& findings,
                                  const ReadingOptions& options) {
-  TabScanner scanner(list, options.charset);
-  return readRows(scanner, table, findings, options);
+  return readRowsOf<TabScanner>(list, table, findings, options);
 }
 
 }  // namespace zelvorn
