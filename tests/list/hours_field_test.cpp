@@ -65,5 +65,29 @@ TEST(ReadHoursField, GivesAPlainNumbersParts) {
   EXPECT_FALSE(readHoursField("5:30").isPlain());
 }
 
+// Short hours are read on a path of their own; every reading of them is the
+// one the general path gives hours of the same shape.
+TEST(ReadHoursField, ReadsShortHoursAsLongerOnes) {
+  for (const std::string text : {"5", "-3.5", "+10", ".5", "-.5", "0", "-0", "12.0", "9.9", "+14", "-12.3", "05"}) {
+    const HoursField field = readHoursField(text);
+    const HoursField longer = readHoursField(text + "0");
+    EXPECT_EQ(field.minutes, parseOffset(text)) << text;
+    ASSERT_TRUE(field.zoneForm.has_value()) << text;
+    const std::optional<ZoneFieldForm> form = readZoneFieldForm(text);
+    ASSERT_TRUE(form.has_value()) << text;
+    EXPECT_EQ(field.zoneForm->minutes, form->minutes) << text;
+    EXPECT_EQ(field.zoneForm->intendedMinutes, form->intendedMinutes) << text;
+    EXPECT_FALSE(field.zoneForm->zone.has_value()) << text;
+    const std::optional<PlainHours> plain = plainHours(text);
+    ASSERT_TRUE(plain.has_value()) << text;
+    EXPECT_EQ(field.plain.negative, plain->negative) << text;
+    EXPECT_EQ(field.plain.whole, plain->whole) << text;
+    EXPECT_EQ(field.plain.point, plain->point) << text;
+    EXPECT_EQ(field.plain.fraction, plain->fraction) << text;
+    EXPECT_EQ(field.kind, wholeOrHalf(plain->fraction) ? Kind::kHours : Kind::kFraction) << text;
+    EXPECT_TRUE(longer.isPlain()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace zelvorn
