@@ -8,6 +8,11 @@
 #include "list/city_rows.h"
 
 namespace zelvorn {
+namespace {
+
+constexpr unsigned char kEndOfText = 0x1A;
+
+}  // namespace
 
 bool CsvScanner::refill() {
   if (ended_) return false;
@@ -37,7 +42,7 @@ void CsvScanner::chooseSeparator() {
       text = true;
     } else if (quoted) {
       continue;
-    } else if (c == '\n' && text) {
+    } else if (c == kEndOfText || (c == '\n' && text)) {
       break;
     } else if (c == '\t') {
       tab = true;
@@ -52,6 +57,11 @@ void CsvScanner::chooseSeparator() {
 int CsvScanner::nextByte() {
   if (ended_ || (pos_ == block_.size() && !refill())) return -1;
   unsigned char c = block_[pos_++];
+  if (c == kEndOfText) {
+    blocks_.endAt(pos_ - 1);
+    ended_ = true;
+    return -1;
+  }
   if (c == '\r') {
     // The line feed after it may be the first byte of the next block.
     if (pos_ == block_.size() && !refill()) return '\r';
@@ -83,7 +93,7 @@ bool CsvScanner::next(CsvRow& row) {
 }
 
 // A plain row: one that ends with a line feed in this block, holds no quote,
-// no carriage return but one right before its line feed, no tab
+// no 0x1A, no carriage return but one right before its line feed, no tab
 // unless tabs part its cells, and no more than kMaxCellBytes bytes. Its
 // cells are then the runs between separators without the spaces around
 // them, as readRow finds them, and are handed out as views of the block.
@@ -96,7 +106,7 @@ bool CsvScanner::splitPlainRow(CsvRow& row) {
   const auto lineEnd = static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - bytes);
   const std::size_t end = lineEnd > pos_ && bytes[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
   if (end - pos_ > kMaxCellBytes || nextQuote_.from(block_, pos_) < end ||
-      nextCarriageReturn_.from(block_, pos_) < end ||
+      nextCarriageReturn_.from(block_, pos_) < end || blocks_.endOfTextFrom(pos_) < lineEnd ||
       (separator_ != '\t' && nextTab_.from(block_, pos_) < end)) {
     return false;
   }

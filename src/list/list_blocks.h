@@ -14,14 +14,36 @@
 
 namespace zelvorn {
 
+// Where one byte next lies in a block, at or after the place it is asked
+// from, or the block's end. It is looked for when a scan first needs it and
+// again only once the scan has passed it, so that a scan that asks at every
+// line pays one search of the block for each time the byte occurs, and a
+// block without it one search in all. Forget it when the block changes.
+struct NextByte {
+  unsigned char byte;
+  bool known = false;
+  std::size_t at = 0;
+
+  std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
+    if (!known || at < pos) {
+      const auto* const found =
+          static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
+      at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
+      known = true;
+    }
+    return at;
+  }
+};
+
 // The list's text in blocks, as the list's scanners split it into rows: the
 // stream's own bytes, or, for a list saved in another encoding, its text
-// turned into UTF-8. Each block is followed by BlockReader::kPadding bytes
-// that may be read, as the stream's own blocks are: zeros, or, for the block
-// that a 0x1A ends, the bytes behind it.
+// turned into UTF-8. Each block is followed by BlockReader::kPadding zero
+// bytes, as the stream's own blocks are.
 //
 // A byte 0x1A ends the list, as it ends text on the systems lists come
-// from: the block that holds it ends before it, and no block follows.
+// from: a scanner asks where the next one lies (endOfTextFrom) only when a
+// row needs to know, and, reaching it, ends the list there (endAt), after
+// which no block follows.
 //
 // Which it is, the start of the list decides:
 // - a byte order mark for UTF-16, little- or big-endian, makes the list
@@ -45,24 +67,30 @@ class ListBlocks {
 
   // The next block, valid until the next call; empty once the list has ended.
   std::span<const unsigned char> next() {
-    if (ended_) [[unlikely]] return endOfText();
-    std::span<const unsigned char> block;
+    if (ended_) [[unlikely]] return {};
     if (!started_) [[unlikely]] {
-      block = start();
+      block_ = start();
     } else if (!encoding_) {
-      block = blocks_.next();
+      block_ = blocks_.next();
     } else {
-      block = decodeNext();
+      block_ = decodeNext();
     }
-    return cutAtEndOfText(block);
+    nextEndOfText_.known = false;
+    return block_;
   }
+
+  // Where the next byte 0x1A of the last block lies, at or after `pos`, or
+  // the block's end.
+  std::size_t endOfTextFrom(std::size_t pos) { return nextEndOfText_.from(block_, pos); }
+  // The 0x1A at `at` of the last block ends the list.
+  [[gnu::noinline, gnu::cold]] void endAt(std::size_t at);
 
   // Whether a read failed before the list ended; one that fails only while
   // looking past a 0x1A is no failure of the list.
   bool failed() const { return blocks_.failed() && !lateFailure_; }
   int error() const { return blocks_.error(); }
-  // Whether the list, read to its end, ended at a byte 0x1A with text behind
-  // it. Looking for that text changes nothing that is read.
+  // Whether a byte 0x1A ended the list with text behind it. Looking for that
+  // text changes nothing that is read.
   bool textAfterEnd() const { return textAfterEnd_; }
 
   // What the start of the list said, known after the first next(): whether
@@ -76,15 +104,6 @@ class ListBlocks {
   [[gnu::noinline, gnu::cold]] std::span<const unsigned char> start();
   [[gnu::noinline]] std::span<const unsigned char> decodeNext();
   std::span<const unsigned char> decode(std::span<const unsigned char> block, std::size_t skipped);
-  std::span<const unsigned char> cutAtEndOfText(std::span<const unsigned char> block) {
-    if (block.empty()) return block;
-    const void* const end = std::memchr(block.data(), kEndOfText, block.size());
-    if (end == nullptr) [[likely]] return block;
-    return cut(block, static_cast<std::size_t>(static_cast<const unsigned char*>(end) - block.data()));
-  }
-  [[gnu::noinline, gnu::cold]] std::span<const unsigned char> cut(std::span<const unsigned char> block,
-                                                                  std::size_t at);
-  [[gnu::noinline, gnu::cold]] std::span<const unsigned char> endOfText();
 
   static constexpr unsigned char kEndOfText = 0x1A;
 
@@ -95,36 +114,16 @@ class ListBlocks {
   std::optional<TextEncoding> encoding_;
   bool takenAsWindowsText_ = false;
   bool looksLikeUtf16_ = false;
-  // A 0x1A ended the block last handed out, and `afterEnd_` is the rest of
-  // that block, looked at once the list is read to there.
+  // The block last handed out.
+  std::span<const unsigned char> block_;
+  NextByte nextEndOfText_{kEndOfText};
+  // A 0x1A ended the list.
   bool ended_ = false;
-  std::span<const unsigned char> afterEnd_;
   bool textAfterEnd_ = false;
   bool lateFailure_ = false;
   // The bytes of a character that the last block cut, and the text decoded.
   std::string carried_;
   std::string decoded_;
-};
-
-// Where one byte next lies in a block, at or after the place it is asked
-// from, or the block's end. It is looked for when a scan first needs it and
-// again only once the scan has passed it, so that a scan that asks at every
-// line pays one search of the block for each time the byte occurs, and a
-// block without it one search in all. Forget it when the block changes.
-struct NextByte {
-  unsigned char byte;
-  bool known = false;
-  std::size_t at = 0;
-
-  std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
-    if (!known || at < pos) {
-      const auto* const found =
-          static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
-      at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
-      known = true;
-    }
-    return at;
-  }
 };
 
 }  // namespace zelvorn

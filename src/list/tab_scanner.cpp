@@ -30,13 +30,13 @@
 namespace zelvorn {
 namespace {
 
+constexpr unsigned char kEndOfText = 0x1A;
 // How far past its bytes a piece may be read: the padding of a block.
 constexpr std::size_t kPieceReadAhead = BlockReader::kPadding;
 
 // Reads the list in large blocks and hands it out in pieces: the characters
 // up to and including the next line feed, at most kMaxPieceLength of them,
-// after carriage-return handling; a 0x1A ends the list's text (see
-// ListBlocks). It counts the line feeds it
+// after carriage-return and 0x1A handling. It counts the line feeds it
 // passes, so that each piece knows the number of its line.
 class PieceScanner {
  public:
@@ -255,14 +255,15 @@ std::string_view PieceScanner::next() {
   pieceHoldsCarriageReturn_ = false;
 
   // A piece ends at its line feed or after kMaxPieceLength characters. When
-  // that end lies within the block and no carriage return comes before it,
-  // the piece is the block's own bytes.
+  // that end lies within the block and no carriage return or 0x1A comes
+  // before it, the piece is the block's own bytes.
   const char* const start = reinterpret_cast<const char*>(block_.data()) + pos_;
   const std::size_t window = std::min(kMaxPieceLength, end_ - pos_);
   const void* const lineFeed = std::memchr(start, '\n', window);
   const std::size_t length = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - start + 1 : window;
   const std::size_t pieceEnd = pos_ + length;
-  if ((lineFeed != nullptr || window == kMaxPieceLength) && nextCarriageReturn_.from(block_, pos_) >= pieceEnd) {
+  if ((lineFeed != nullptr || window == kMaxPieceLength) && nextCarriageReturn_.from(block_, pos_) >= pieceEnd &&
+      blocks_.endOfTextFrom(pos_) >= pieceEnd) {
     pieceMayHoldNul_ = nextNul_.from(block_, pos_) < pieceEnd;
     pos_ = pieceEnd;
     if (lineFeed != nullptr) ++lineFeeds_;
@@ -272,7 +273,7 @@ std::string_view PieceScanner::next() {
   return assemble();
 }
 
-// Puts together a piece that has a carriage return in it, or that
+// Puts together a piece that has a carriage return or 0x1A in it, or that
 // runs on into the next block.
 std::string_view PieceScanner::assemble() {
   auto& piece = assembled_;
@@ -280,13 +281,13 @@ std::string_view PieceScanner::assemble() {
   while (length < kMaxPieceLength) {
     if (pos_ == end_ && !refill()) break;
 
-    // Ordinary bytes go over in one run; only the two that end or change
+    // Ordinary bytes go over in one run; only the three that end or change
     // something are looked at one by one.
     const unsigned char* const run = block_.data() + pos_;
     char* const to = piece.data() + length;
     const std::size_t room = std::min(kMaxPieceLength - length, end_ - pos_);
     std::size_t plain = 0;
-    while (plain < room && run[plain] != '\n' && run[plain] != '\r') {
+    while (plain < room && run[plain] != '\n' && run[plain] != '\r' && run[plain] != kEndOfText) {
       to[plain] = static_cast<char>(run[plain]);
       ++plain;
     }
@@ -295,6 +296,13 @@ std::string_view PieceScanner::assemble() {
     if (plain == room) continue;
 
     unsigned char c = block_[pos_++];
+    if (c == kEndOfText) {
+      // Nothing from here on belongs to the list.
+      blocks_.endAt(pos_ - 1);
+      ended_ = true;
+      pos_ = end_ = 0;
+      break;
+    }
     if (c == '\r') {
       // A carriage return is dropped only when a line feed follows it, which
       // may be the first byte of the next block.
