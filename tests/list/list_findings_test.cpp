@@ -12,7 +12,6 @@
 #include "support/test_support.h"
 #include "support/warnings.h"
 #include "system/block_reader.h"
-#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
