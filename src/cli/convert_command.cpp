@@ -23,7 +23,7 @@ Conversion convertAndWarn(NamedList& list, const Options& options, CityTable& ta
   Conversion conversion =
       convertList(list.list.file.get(), table,
                   ConversionOptions{.charset = options.charset,
-                                    .csv = options.csv || list.csv,
+                                    .format = options.format.value_or(list.format),
                                     .buildsDatabase = buildsDatabase,
                                     .zones = options.zones,
                                     .instant = instant});

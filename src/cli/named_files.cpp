@@ -32,15 +32,14 @@ NamedFile openEither(const std::string& name, const std::string& fallback) {
 }  // namespace
 
 NamedList openList(const std::string& baseName) {
-  static constexpr std::array<std::string_view, 3> kListEndings = {".txt", ".csv", ".tsv"};
-  for (const std::string_view ending : kListEndings) {
+  for (const auto& [ending, format] : kListEndings) {
     if (!baseName.ends_with(ending)) continue;
     const std::string stem = baseName.substr(0, baseName.size() - ending.size());
     NamedFile list = openEither(baseName + ".txt", baseName);
     const bool named = list.name == baseName;
     return NamedList{.list = std::move(list),
                      .databaseName = (named ? stem : baseName) + ".pdb",
-                     .csv = named && isCsvListName(baseName)};
+                     .format = named ? format : ListFormat::kTab};
   }
   return NamedList{.list = openNamed(baseName + ".txt"), .databaseName = baseName + ".pdb"};
 }

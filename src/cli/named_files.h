@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cities/error.h"
+#include "list/list_format.h"
 #include "system/file_system.h"
 
 namespace zelvorn {
@@ -27,8 +28,8 @@ inline Error openError(const NamedFile& file) { return Error{.kind = Error::Kind
 struct NamedList {
   NamedFile list;
   std::string databaseName;
-  // The list was named <name>.csv, and is comma-separated values.
-  bool csv = false;
+  // The format the list's name says: <name>.csv is comma-separated values.
+  ListFormat format = ListFormat::kTab;
 };
 
 // Where <base-name>.txt exists it is the list, as it always was, and the

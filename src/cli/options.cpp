@@ -68,7 +68,7 @@ Options parseOptions(int argc, const char* const* argv) {
       continue;
     }
     if (word == "--csv") {
-      options.csv = true;
+      options.format = ListFormat::kCsv;
       continue;
     }
     if (takesValue(word, "--charset")) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charset/charset.h"
+#include "list/list_format.h"
 #include "words/messages.h"
 
 namespace zelvorn {
@@ -30,8 +31,9 @@ struct Options {
   std::vector<std::string> extraArguments;
   // No warnings; errors are still printed.
   bool quiet = false;
-  // Read the list as comma-separated values (--csv).
-  bool csv = false;
+  // The list's format where an option names it (--csv); without one, the
+  // list's name says it.
+  std::optional<ListFormat> format;
   // The character set of the database's text (--charset): the list, and
   // what --list prints, are then UTF-8.
   Charset charset = Charset::kBytes;

@@ -10,7 +10,7 @@ Conversion convertList(std::FILE* list, CityTable& table, const ConversionOption
       list, table, conversion.findings,
       ReadingOptions{.charset = options.charset,
                      .sources = options.keepsSources ? &conversion.sources : nullptr,
-                     .csv = options.csv,
+                     .format = options.format,
                      .zones = options.zones,
                      .instant = options.instant});
   // The reader's block is freed by now, so the database is built in the

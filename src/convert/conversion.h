@@ -12,6 +12,7 @@
 #include "cities/error.h"
 #include "list/city_list_reader.h"
 #include "list/list_findings.h"
+#include "list/list_format.h"
 
 namespace zelvorn {
 
@@ -19,16 +20,11 @@ namespace zelvorn {
 // make it. It only reads the stream it is given and works in memory: what
 // is printed, shown or written, and where, is the caller's.
 
-// Whether a list's file name says that it holds comma-separated values, as
-// spreadsheets save them: it ends in ".csv", as the program and the page
-// both take it.
-inline bool isCsvListName(std::string_view name) { return name.ends_with(".csv"); }
-
 struct ConversionOptions {
   // The character set of the database's text (see readCityList).
   Charset charset = Charset::kBytes;
-  // Whether the list is comma-separated values (see readCityList).
-  bool csv = false;
+  // How the list's rows are laid out (see readCityList).
+  ListFormat format = ListFormat::kTab;
   // Whether to build the database; --check builds none.
   bool buildsDatabase = true;
   // Whether to give each city's line and hours as the list writes them,

@@ -12,6 +12,7 @@
 #include "cities/city_table.h"
 #include "cities/error.h"
 #include "list/list_findings.h"
+#include "list/list_format.h"
 
 namespace zelvorn {
 
@@ -70,9 +71,12 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // instant of `options`. The findings then end with a note on the first
 // change of offset ahead within a year among the zones, if there is one.
 //
-// With `csv` in `options`, the list is comma-separated values as
+// With `format` kCsv in `options`, the list is comma-separated values as
 // spreadsheets save them instead (see csv_reader.h), and its rows are read
 // as lines of three fields would be.
+//
+// Each format is one scanner that turns the list into rows (tab_scanner.h,
+// csv_reader.h), and one core turns every row into a city (city_rows.h).
 //
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list
@@ -90,8 +94,8 @@ struct ReadingOptions {
   Charset charset = Charset::kBytes;
   // Where to give each stored city's line and hours, or null.
   CitySources* sources = nullptr;
-  // Read the list as comma-separated values, as spreadsheets save them.
-  bool csv = false;
+  // How the list's rows are laid out.
+  ListFormat format = ListFormat::kTab;
   // Read the hours as the zone reading does (see zone_field.h), with each
   // zone's offset at `instant`, seconds since 1970 UTC.
   bool zones = false;

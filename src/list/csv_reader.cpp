@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "charset/utf8.h"
+#include "list/city_rows.h"
 
 namespace zelvorn {
 namespace {
@@ -17,7 +18,7 @@ bool CsvScanner::refill() {
   if (ended_) return false;
   block_ = blocks_.next();
   pos_ = 0;
-  nextQuote_.known = nextCarriageReturn_.known = nextTab_.known = nextEndOfText_.known = nextNul_.known = false;
+  nextQuote_.known = nextCarriageReturn_.known = nextTab_.known = nextNul_.known = false;
   if (block_.empty()) {
     ended_ = true;
     return false;
@@ -53,28 +54,11 @@ void CsvScanner::chooseSeparator() {
   separator_ = tab ? '\t' : semicolon ? ';' : ',';
 }
 
-// As in a tab-separated list: padding after a byte 0x1A loses no city.
-bool CsvScanner::textFollows() {
-  const auto isPadding = [](unsigned char c) {
-    return c == kEndOfText || c == '\0' || c == '\n' || c == '\r' || c == '\t' || c == ' ';
-  };
-  const bool failedBefore = blocks_.failed();
-  for (int blocks = 0; blocks < 2; ++blocks) {
-    for (; pos_ < block_.size(); ++pos_) {
-      if (!isPadding(block_[pos_])) return true;
-    }
-    if (blocks == 0 && !refill()) break;
-  }
-  lateFailure_ = !failedBefore && blocks_.failed();
-  return false;
-}
-
 int CsvScanner::nextByte() {
   if (ended_ || (pos_ == block_.size() && !refill())) return -1;
   unsigned char c = block_[pos_++];
   if (c == kEndOfText) {
-    endLine_ = lineFeeds_ + 1;
-    textAfterEnd_ = textFollows();
+    blocks_.endAt(pos_ - 1);
     ended_ = true;
     return -1;
   }
@@ -122,7 +106,7 @@ bool CsvScanner::splitPlainRow(CsvRow& row) {
   const auto lineEnd = static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - bytes);
   const std::size_t end = lineEnd > pos_ && bytes[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
   if (end - pos_ > kMaxCellBytes || nextQuote_.from(block_, pos_) < end ||
-      nextCarriageReturn_.from(block_, pos_) < end || nextEndOfText_.from(block_, pos_) < lineEnd ||
+      nextCarriageReturn_.from(block_, pos_) < end || blocks_.endOfTextFrom(pos_) < lineEnd ||
       (separator_ != '\t' && nextTab_.from(block_, pos_) < end)) {
     return false;
   }
@@ -236,6 +220,55 @@ bool CsvScanner::readRow(CsvRow& row) {
     row.holdsText = row.holdsText || !built_[kept].empty();
   }
   return true;
+}
+
+namespace {
+
+// The rows of a comma-separated list, as the reader takes them (see
+// city_rows.h): each CsvRow's first three cells, where a NUL ends a cell.
+class CsvRows {
+ public:
+  static constexpr bool kRowsOfCells = true;
+
+  CsvRows(std::FILE* list, Charset charset) : scanner_(list, charset) {}
+
+  bool next(ListRow& row) {
+    if (!scanner_.next(csv_)) return false;
+    row.line = csv_.line;
+    row.cellCount = csv_.cellCount;
+    row.holdsText = csv_.holdsText;
+    row.holdsCarriageReturn = false;
+    for (std::size_t at = 0; at < CsvRow::kKeptCells; ++at) {
+      RowCell& cell = row.cells[at];
+      const std::string_view text = csv_.cells[at];
+      const std::size_t nul = csv_.mayHoldNul ? text.find('\0') : std::string_view::npos;
+      cell.text = text.substr(0, nul);
+      cell.bytesAfterNul = nul == std::string_view::npos ? 0 : text.size() - nul - 1;
+      cell.droppedBytes = csv_.droppedBytes[at];
+      cell.lineBreak = csv_.lineBreak[at];
+      row.holdsCarriageReturn = row.holdsCarriageReturn || (csv_.mayHoldCarriageReturn &&
+                                                            cell.text.find('\r') != std::string_view::npos);
+    }
+    // The findings about a row as a whole start at its name, which the
+    // inspector, told that the list has cells, asks no more of.
+    row.text = row.name();
+    return true;
+  }
+
+  const ListBlocks& text() const { return scanner_.text(); }
+  char separator() const { return scanner_.separator(); }
+  std::size_t endLine() const { return scanner_.endLine(); }
+
+ private:
+  CsvScanner scanner_;
+  CsvRow csv_;
+};
+
+}  // namespace
+
+std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
+                                 const ReadingOptions& options) {
+  return readRowsOf<CsvRows>(list, table, findings, options);
 }
 
 }  // namespace zelvorn

@@ -4,11 +4,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cities/city_table.h"
+#include "cities/error.h"
+#include "list/city_list_reader.h"
 #include "list/list_blocks.h"
+#include "list/list_findings.h"
 
 namespace zelvorn {
 
@@ -33,7 +38,7 @@ namespace zelvorn {
 // ignored, and the bytes of a cell past the 1,023rd are dropped, so that
 // a quote never closed cannot make the reader hold the whole file.
 //
-// The reader then takes the rows as readCsvList (city_list_reader.cpp)
+// The reader then takes the rows as CityRows::takeCells (city_rows.h)
 // describes: the first three cells are the name, the hours and the label of
 // a city, read by the same rules as the fields of a tab-separated line.
 struct CsvRow {
@@ -78,18 +83,15 @@ class CsvScanner {
   const ListBlocks& text() const { return blocks_; }
   // What parts the cells, chosen when the first row is read.
   char separator() const { return separator_; }
-  bool failed() const { return blocks_.failed() && !lateFailure_; }
-  int error() const { return blocks_.error(); }
-  // Whether a byte 0x1A ended the list with text behind it, and on which line.
-  bool textAfterEnd() const { return textAfterEnd_; }
-  std::size_t endLine() const { return endLine_; }
+  // The line the scanner has read to: at the list's end, the line that
+  // ended it.
+  std::size_t endLine() const { return lineFeeds_ + 1; }
 
  private:
-  // The next byte of the list, or -1 at its end; 0x1A ends it.
+  // The next byte of the list, or -1 at its end.
   int nextByte();
   bool refill();
   void chooseSeparator();
-  bool textFollows();
   // Reads a row the simple way where it can, as nearly every row is read:
   // see splitPlainRow in csv_reader.cpp.
   bool splitPlainRow(CsvRow& row);
@@ -103,18 +105,29 @@ class CsvScanner {
   NextByte nextQuote_{'"'};
   NextByte nextCarriageReturn_{'\r'};
   NextByte nextTab_{'\t'};
-  NextByte nextEndOfText_{0x1A};
   NextByte nextNul_{'\0'};
   // The cells of a row read byte by byte.
   std::array<std::string, CsvRow::kKeptCells> built_;
   bool started_ = false;
   bool ended_ = false;
-  bool lateFailure_ = false;
   char separator_ = ',';
   std::size_t lineFeeds_ = 0;
-  bool textAfterEnd_ = false;
-  std::size_t endLine_ = 0;
 };
+
+// Reads a comma-separated list into the table through CsvScanner's rows
+// (see city_rows.h). Each row that holds any text is read as the line
+// "name TAB hours TAB label" of its first three cells would be: the same
+// hours, slots, limits, character sets and findings, with the row's first
+// line as its line. A row of empty cells is skipped, and so is one with an
+// empty name, with a finding; the first row that holds text is skipped as
+// a header where its hours cell holds no digit and, with the zone reading,
+// names no zone either ("UTC"). A NUL byte ends its cell, since a slot
+// could hold nothing after it; that, and the bytes a cell dropped past its
+// limit, are findings of the row's own, as a long line and a NUL are of a
+// tab-separated list's. Hours with one decimal comma and no point are read
+// with the comma as the point, as spreadsheets in many languages write them.
+std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
+                                 const ReadingOptions& options);
 
 }  // namespace zelvorn
 

@@ -111,4 +111,26 @@ std::span<const unsigned char> ListBlocks::decode(std::span<const unsigned char>
   return {reinterpret_cast<const unsigned char*>(decoded_.data()), size};
 }
 
+// Some tools fill the rest of a file with more bytes 0x1A, or with NULs or
+// blank lines, which lose no city; anything else behind the 0x1A is text
+// after the end. Looks at the rest of the block and at most one block more,
+// and a failing read here is no failure of the list, which has already
+// ended.
+void ListBlocks::endAt(std::size_t at) {
+  ended_ = true;
+  const auto isPadding = [](unsigned char c) {
+    return c == kEndOfText || c == '\0' || c == '\n' || c == '\r' || c == '\t' || c == ' ';
+  };
+  const bool failedBefore = blocks_.failed();
+  std::span<const unsigned char> rest = block_.subspan(at + 1);
+  for (int blocks = 0; blocks < 2; ++blocks) {
+    if (!std::all_of(rest.begin(), rest.end(), isPadding)) {
+      textAfterEnd_ = true;
+      return;
+    }
+    if (blocks == 0) rest = !encoding_ ? blocks_.next() : decodeNext();
+  }
+  lateFailure_ = !failedBefore && blocks_.failed();
+}
+
 }  // namespace zelvorn

@@ -14,10 +14,36 @@
 
 namespace zelvorn {
 
-// The list's text in blocks, as the list reader splits it into lines: the
+// Where one byte next lies in a block, at or after the place it is asked
+// from, or the block's end. It is looked for when a scan first needs it and
+// again only once the scan has passed it, so that a scan that asks at every
+// line pays one search of the block for each time the byte occurs, and a
+// block without it one search in all. Forget it when the block changes.
+struct NextByte {
+  unsigned char byte;
+  bool known = false;
+  std::size_t at = 0;
+
+  std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
+    if (!known || at < pos) {
+      const auto* const found =
+          static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
+      at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
+      known = true;
+    }
+    return at;
+  }
+};
+
+// The list's text in blocks, as the list's scanners split it into rows: the
 // stream's own bytes, or, for a list saved in another encoding, its text
 // turned into UTF-8. Each block is followed by BlockReader::kPadding zero
 // bytes, as the stream's own blocks are.
+//
+// A byte 0x1A ends the list, as it ends text on the systems lists come
+// from: a scanner asks where the next one lies (endOfTextFrom) only when a
+// row needs to know, and, reaching it, ends the list there (endAt), after
+// which no block follows.
 //
 // Which it is, the start of the list decides:
 // - a byte order mark for UTF-16, little- or big-endian, makes the list
@@ -41,13 +67,31 @@ class ListBlocks {
 
   // The next block, valid until the next call; empty once the list has ended.
   std::span<const unsigned char> next() {
-    if (!started_) [[unlikely]] return start();
-    if (!encoding_) return blocks_.next();
-    return decodeNext();
+    if (ended_) [[unlikely]] return {};
+    if (!started_) [[unlikely]] {
+      block_ = start();
+    } else if (!encoding_) {
+      block_ = blocks_.next();
+    } else {
+      block_ = decodeNext();
+    }
+    nextEndOfText_.known = false;
+    return block_;
   }
 
-  bool failed() const { return blocks_.failed(); }
+  // Where the next byte 0x1A of the last block lies, at or after `pos`, or
+  // the block's end.
+  std::size_t endOfTextFrom(std::size_t pos) { return nextEndOfText_.from(block_, pos); }
+  // The 0x1A at `at` of the last block ends the list.
+  [[gnu::noinline, gnu::cold]] void endAt(std::size_t at);
+
+  // Whether a read failed before the list ended; one that fails only while
+  // looking past a 0x1A is no failure of the list.
+  bool failed() const { return blocks_.failed() && !lateFailure_; }
   int error() const { return blocks_.error(); }
+  // Whether a byte 0x1A ended the list with text behind it. Looking for that
+  // text changes nothing that is read.
+  bool textAfterEnd() const { return textAfterEnd_; }
 
   // What the start of the list said, known after the first next(): whether
   // it was not UTF-8 and so taken as a Windows code page.
@@ -61,6 +105,8 @@ class ListBlocks {
   [[gnu::noinline]] std::span<const unsigned char> decodeNext();
   std::span<const unsigned char> decode(std::span<const unsigned char> block, std::size_t skipped);
 
+  static constexpr unsigned char kEndOfText = 0x1A;
+
   BlockReader blocks_;
   Charset charset_;
   bool started_ = false;
@@ -68,30 +114,16 @@ class ListBlocks {
   std::optional<TextEncoding> encoding_;
   bool takenAsWindowsText_ = false;
   bool looksLikeUtf16_ = false;
+  // The block last handed out.
+  std::span<const unsigned char> block_;
+  NextByte nextEndOfText_{kEndOfText};
+  // A 0x1A ended the list.
+  bool ended_ = false;
+  bool textAfterEnd_ = false;
+  bool lateFailure_ = false;
   // The bytes of a character that the last block cut, and the text decoded.
   std::string carried_;
   std::string decoded_;
-};
-
-// Where one byte next lies in a block, at or after the place it is asked
-// from, or the block's end. It is looked for when a scan first needs it and
-// again only once the scan has passed it, so that a scan that asks at every
-// line pays one search of the block for each time the byte occurs, and a
-// block without it one search in all. Forget it when the block changes.
-struct NextByte {
-  unsigned char byte;
-  bool known = false;
-  std::size_t at = 0;
-
-  std::size_t from(std::span<const unsigned char> block, std::size_t pos) {
-    if (!known || at < pos) {
-      const auto* const found =
-          static_cast<const unsigned char*>(std::memchr(block.data() + pos, byte, block.size() - pos));
-      at = found == nullptr ? block.size() : static_cast<std::size_t>(found - block.data());
-      known = true;
-    }
-    return at;
-  }
 };
 
 }  // namespace zelvorn

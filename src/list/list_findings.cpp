@@ -23,31 +23,6 @@ using Field = ListFinding::Field;
 using Hint = ListFinding::Hint;
 using Kind = ListFinding::Kind;
 
-// The shape of hours that are a plain number: an optional sign, digits, and
-// optionally a '.' and digits, with a digit somewhere ("5", "-3.5", ".5",
-// "5.").
-struct PlainHours {
-  bool negative = false;
-  std::string_view whole;
-  std::string_view fraction;
-};
-
-std::optional<PlainHours> plainHours(std::string_view text) {
-  PlainHours hours;
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) hours.negative = text[at++] == '-';
-  const std::size_t wholeStart = at;
-  while (at < text.size() && isAsciiDigit(text[at])) ++at;
-  hours.whole = text.substr(wholeStart, at - wholeStart);
-  if (at < text.size() && text[at] == '.') {
-    const std::size_t fractionStart = ++at;
-    while (at < text.size() && isAsciiDigit(text[at])) ++at;
-    hours.fraction = text.substr(fractionStart, at - fractionStart);
-  }
-  if (at != text.size() || (hours.whole.empty() && hours.fraction.empty())) return std::nullopt;
-  return hours;
-}
-
 // Hours as a hint writes them: without a plus sign or leading zeros, and
 // with ".5" for a half hour ("5.5" for "+05:30", "-3" for "-03").
 std::string plainlyWritten(const PlainHours& hours) {
@@ -56,12 +31,6 @@ std::string plainlyWritten(const PlainHours& hours) {
   text += digit == std::string_view::npos ? std::string_view("0") : hours.whole.substr(digit);
   if (!hours.fraction.empty() && hours.fraction[0] == '5') text += ".5";
   return text;
-}
-
-// Whether the fraction is .0 or .5, with any zeros behind.
-bool wholeOrHalf(std::string_view fraction) {
-  if (!fraction.empty() && fraction[0] == '5') fraction.remove_prefix(1);
-  return fraction.find_first_not_of('0') == std::string_view::npos;
 }
 
 // The minutes a plain number means, without the 16-bit wrap of parseOffset;
@@ -126,15 +95,11 @@ ProbableHours probableHours(std::string_view hours) {
 
 // Whether the zone reading would read `hours`, and as what: told in the
 // warning, so that the list's author learns of --zones where it helps.
-void addZoneReading(ListFinding& finding, std::string_view hours) {
-  const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
-  if (!form) return;
-  finding.readByZones = true;
-  if (form->zone) {
-    finding.zone = zoneName(*form->zone);
-  } else {
-    finding.zoneMinutes = form->minutes;
-  }
+std::optional<ListFinding::ZonesRead> zoneReading(const HoursField& hours) {
+  const std::optional<ZoneFieldForm>& form = hours.zoneForm;
+  if (!form) return std::nullopt;
+  if (form->zone) return ListFinding::ZonesRead{.zone = std::string(zoneName(*form->zone))};
+  return ListFinding::ZonesRead{.minutes = form->minutes};
 }
 
 // Whether a word of a line without tabs reads as hours: a plain number of a
@@ -186,10 +151,10 @@ void ListInspector::inspectFully(const ListPiece& piece) {
   // With a character set the reader drops the mark.
   const bool byteOrderMark =
       !convertsText() && firstPiece && piece.line == 1 && piece.text.starts_with(kUtf8ByteOrderMark);
-  if (byteOrderMark) findings_.add(Kind::kByteOrderMark, piece.line);
+  if (byteOrderMark) findings_.add<ListFinding::ByteOrderMark>(piece.line);
   if (goesOnWithItsLine && lastLongLine_ != piece.line && piece.text != "\n") {
     lastLongLine_ = piece.line;
-    findings_.add(Kind::kLongLine, piece.line);
+    findings_.add<ListFinding::LongLine>(piece.line);
   }
   if (piece.city != nullptr) {
     inspectName(piece, !goesOnWithItsLine, byteOrderMark && piece.name.read.data() == piece.text.data());
@@ -205,7 +170,7 @@ void ListInspector::inspectFully(const ListPiece& piece) {
     for (const auto& [field, text] : {std::pair{Field::kName, piece.name.read}, std::pair{Field::kHours, piece.hours},
                                       std::pair{Field::kLabel, piece.label.read}}) {
       if (text.find('\r') != std::string_view::npos) {
-        if (ListFinding* const finding = findings_.add(Kind::kCarriageReturn, piece.line)) {
+        if (auto* const finding = findings_.add<ListFinding::CarriageReturn>(piece.line)) {
           finding->field = field;
           finding->read = text;
         }
@@ -214,7 +179,7 @@ void ListInspector::inspectFully(const ListPiece& piece) {
     }
   }
   if (!piece.afterNul.empty()) {
-    if (ListFinding* const finding = findings_.add(Kind::kNulEndsLine, piece.line)) {
+    if (auto* const finding = findings_.add<ListFinding::NulEndsLine>(piece.line)) {
       finding->ignoredBytes = piece.afterNul.size();
     }
   }
@@ -223,12 +188,12 @@ void ListInspector::inspectFully(const ListPiece& piece) {
 void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool afterMark) {
   const std::string_view name = piece.name.read;
   if (name[0] == '#' && startsLine) {
-    if (ListFinding* const finding = findings_.add(Kind::kCommentLike, piece.line)) finding->read = name;
+    if (auto* const finding = findings_.add<ListFinding::CommentLike>(piece.line)) finding->read = name;
   }
   inspectCut(piece.line, Field::kName, piece.name);
   inspectReplaced(piece.line, Field::kName, piece.name);
   if (piece.hours.empty() && hasWordReadingAsHours(name)) {
-    if (ListFinding* const finding = findings_.add(Kind::kSpacesForTabs, piece.line)) {
+    if (auto* const finding = findings_.add<ListFinding::SpacesForTabs>(piece.line)) {
       finding->read = name;
       finding->separator = separator_;
     }
@@ -236,7 +201,7 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
   // Quotes and spaces of a line that is all one field belong to the values
   // it parts by commas, which its own warning is about.
   if (separator_ == '\0' && startsLine && piece.hours.empty() && readsLikeCommaSeparated(piece.text)) {
-    if (ListFinding* const finding = findings_.add(Kind::kCommaSeparated, piece.line)) finding->read = name;
+    if (auto* const finding = findings_.add<ListFinding::CommaSeparated>(piece.line)) finding->read = name;
   } else {
     inspectEdges(piece.line, Field::kName, name);
   }
@@ -247,13 +212,13 @@ void ListInspector::inspectName(const ListPiece& piece, bool startsLine, bool af
 void ListInspector::inspectEdges(std::size_t line, Field field, std::string_view text) {
   if (text.empty()) return;
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    if (ListFinding* const finding = findings_.add(Kind::kQuoted, line)) {
+    if (auto* const finding = findings_.add<ListFinding::Quoted>(line)) {
       finding->field = field;
       finding->read = text;
     }
   }
   if (text.front() == ' ' || text.back() == ' ') {
-    if (ListFinding* const finding = findings_.add(Kind::kEdgeSpaces, line)) {
+    if (auto* const finding = findings_.add<ListFinding::EdgeSpaces>(line)) {
       finding->field = field;
       finding->read = text;
     }
@@ -265,17 +230,17 @@ bool ListInspector::inspectZoneHours(const ListPiece& piece) {
   const std::string_view hours = piece.hours;
   if (zone.read) {
     if (zone.reversedSign) {
-      if (ListFinding* const finding = findings_.add(Kind::kZoneSign, piece.line)) {
+      if (auto* const finding = findings_.add<ListFinding::ZoneSign>(piece.line)) {
         finding->read = hours;
         finding->zone = zoneName(*zone.zone);
         finding->minutes = zone.minutes;
       }
     }
     if (zone.intendedMinutes < kWesternmostMinutes || zone.intendedMinutes > kEasternmostMinutes) {
-      if (ListFinding* const finding = findings_.add(Kind::kHoursOutOfRange, piece.line)) {
+      if (auto* const finding = findings_.add<ListFinding::HoursOutOfRange>(piece.line)) {
         finding->read = hours;
         finding->minutes = zone.minutes;
-        finding->hint = zone.intendedMinutes == zone.minutes ? Hint::kNone : Hint::kWrapped;
+        finding->wrapped = zone.intendedMinutes != zone.minutes;
       }
     }
     return true;
@@ -285,13 +250,13 @@ bool ListInspector::inspectZoneHours(const ListPiece& piece) {
   if (afterTwoTabs(piece, hours, separator_)) return false;
   switch (unreadZoneOf(hours)) {
     case UnreadZone::kAbbreviation:
-      if (ListFinding* const finding = findings_.add(Kind::kZoneAbbreviation, piece.line)) {
+      if (auto* const finding = findings_.add<ListFinding::ZoneAbbreviation>(piece.line)) {
         finding->read = hours;
         finding->minutes = zone.minutes;
       }
       return true;
     case UnreadZone::kUnknownName:
-      if (ListFinding* const finding = findings_.add(Kind::kUnknownZone, piece.line)) {
+      if (auto* const finding = findings_.add<ListFinding::UnknownZone>(piece.line)) {
         finding->read = hours;
         finding->minutes = zone.minutes;
         for (const std::string_view near : nearestZoneNames(hours, 3)) finding->zones.emplace_back(near);
@@ -308,9 +273,9 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
   if (hours.empty()) return;
   if (piece.zone != nullptr && inspectZoneHours(piece)) return;
   const std::int16_t minutes = piece.city->offsetMinutes;
-  const std::optional<PlainHours> plain = plainHours(hours);
-  if (!plain) {
-    ListFinding* const finding = findings_.add(Kind::kHoursNotANumber, piece.line);
+  const HoursField& field = *piece.hoursField;
+  if (!field.isPlain()) {
+    auto* const finding = findings_.add<ListFinding::HoursNotANumber>(piece.line);
     if (finding == nullptr) return;
     finding->read = hours;
     finding->minutes = minutes;
@@ -324,27 +289,27 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
       if (finding->hint == Hint::kNone && firstPiece && readsLikeColumnName(hours) && !piece.label.read.empty()) {
         finding->hint = Hint::kHeaderRow;
       }
-      addZoneReading(*finding, hours);
+      finding->zones = zoneReading(field);
     }
     return;
   }
-  if (!wholeOrHalf(plain->fraction)) {
-    if (ListFinding* const finding = findings_.add(Kind::kHoursNotHalf, piece.line)) {
+  if (field.kind == HoursField::Kind::kFraction) {
+    if (auto* const finding = findings_.add<ListFinding::HoursNotHalf>(piece.line)) {
       finding->read = hours;
       finding->minutes = minutes;
-      addZoneReading(*finding, hours);
+      finding->zones = zoneReading(field);
     }
   }
-  const long long intended = intendedMinutes(*plain);
+  const long long intended = intendedMinutes(field.plain);
   if (intended < kWesternmostMinutes || intended > kEasternmostMinutes) {
-    if (ListFinding* const finding = findings_.add(Kind::kHoursOutOfRange, piece.line)) {
+    if (auto* const finding = findings_.add<ListFinding::HoursOutOfRange>(piece.line)) {
       finding->read = hours;
       finding->minutes = minutes;
-      finding->hint = intended == minutes ? Hint::kNone : Hint::kWrapped;
+      finding->wrapped = intended != minutes;
       // "+0545" is hours and minutes to the zone reading.
-      if (const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+      if (const std::optional<ZoneFieldForm>& form = field.zoneForm;
           form && form->intendedMinutes >= kWesternmostMinutes && form->intendedMinutes <= kEasternmostMinutes) {
-        addZoneReading(*finding, hours);
+        finding->zones = zoneReading(field);
       }
     }
   }
@@ -352,7 +317,7 @@ void ListInspector::inspectHours(const ListPiece& piece, bool firstPiece) {
 
 void ListInspector::inspectCut(std::size_t line, Field field, const ListField& text) {
   if (!text.cut()) return;
-  ListFinding* const finding = findings_.add(Kind::kFieldCut, line);
+  auto* const finding = findings_.add<ListFinding::FieldCut>(line);
   if (finding == nullptr) return;
   finding->field = field;
   finding->read = text.read;
@@ -369,12 +334,13 @@ void ListInspector::inspectCut(std::size_t line, Field field, const ListField& t
 void ListInspector::inspectReplaced(std::size_t line, Field field, const ListField& text) {
   if (text.converted == nullptr) return;
   for (const Substitution& substitution : text.converted->substitutions) {
-    const bool missing = substitution.kind == Substitution::Kind::kMissing;
-    if (ListFinding* const finding = findings_.add(missing ? Kind::kCharacterReplaced : Kind::kNotUtf8, line)) {
-      finding->field = field;
-      finding->read = substitution.read;
-      finding->kept = substitution.stored;
-      finding->codePoint = substitution.codePoint;
+    if (substitution.kind == Substitution::Kind::kMissing) {
+      if (auto* const finding = findings_.add<ListFinding::CharacterReplaced>(line)) {
+        *finding = {.field = field, .codePoint = substitution.codePoint, .read = substitution.read,
+                    .kept = substitution.stored};
+      }
+    } else if (auto* const finding = findings_.add<ListFinding::NotUtf8>(line)) {
+      *finding = {.field = field, .read = substitution.read, .kept = substitution.stored};
     }
   }
 }
@@ -382,33 +348,33 @@ void ListInspector::inspectReplaced(std::size_t line, Field field, const ListFie
 void ListInspector::lookForUtf8(std::size_t line, Field field, std::string_view text) {
   if (sawUtf8_ || isAscii(text) || !isUtf8(text)) return;
   sawUtf8_ = true;
-  if (ListFinding* const finding = findings_.add(Kind::kUtf8Text, line)) {
+  if (auto* const finding = findings_.add<ListFinding::Utf8Text>(line)) {
     finding->field = field;
     finding->read = text;
   }
 }
 
 void ListInspector::takenAsWindowsText() {
-  if (ListFinding* const finding = findings_.add(Kind::kWindowsText, 0)) finding->charset = charset_;
+  if (auto* const finding = findings_.add<ListFinding::WindowsText>(0)) finding->charset = charset_;
 }
 
-void ListInspector::utf16WithoutMark() { findings_.add(Kind::kUtf16WithoutMark, 0); }
+void ListInspector::utf16WithoutMark() { findings_.add<ListFinding::Utf16WithoutMark>(0); }
 
-void ListInspector::noCities() { findings_.add(Kind::kNoCities, 0); }
+void ListInspector::noCities() { findings_.add<ListFinding::NoCities>(0); }
 
 void ListInspector::zoneChangeAhead(std::int64_t instant, const ZoneChangeAhead& change) {
-  ListFinding* const finding = findings_.add(Kind::kZoneChange, 0);
+  auto* const finding = findings_.add<ListFinding::ZoneChange>(0);
   if (finding == nullptr) return;
   finding->instant = instant;
-  finding->read = change.city;
+  finding->city = change.city;
   finding->zone = zoneName(change.zone);
-  finding->minutes = static_cast<std::int16_t>(change.change.before.offsetSeconds / 60);
-  finding->suggestedMinutes = static_cast<std::int16_t>(change.change.after.offsetSeconds / 60);
+  finding->minutesBefore = static_cast<std::int16_t>(change.change.before.offsetSeconds / 60);
+  finding->minutesAfter = static_cast<std::int16_t>(change.change.after.offsetSeconds / 60);
   finding->changeInstant = change.change.instant;
 }
 
-void ListInspector::tableFull(std::size_t line) { findings_.add(Kind::kTableFull, line); }
+void ListInspector::tableFull(std::size_t line) { findings_.add<ListFinding::TableFull>(line); }
 
-void ListInspector::textAfterEndOfText(std::size_t line) { findings_.add(Kind::kTextAfterEndOfText, line); }
+void ListInspector::textAfterEndOfText(std::size_t line) { findings_.add<ListFinding::TextAfterEndOfText>(line); }
 
 }  // namespace zelvorn

@@ -4,13 +4,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "charset/charset.h"
 #include "charset/utf8.h"
 #include "cities/city_table.h"
+#include "list/hours_field.h"
 #include "list/zone_field.h"
 
 namespace zelvorn {
@@ -19,105 +24,38 @@ namespace zelvorn {
 // read there and what was stored instead. Findings never change what is
 // stored; words/warnings.cpp words them as warnings.
 //
-// Each kind uses `line` and the members its comment names; the others keep
-// their defaults.
+// Each kind is a small type of its own, holding what that kind says; the
+// finding holds its line and one of them.
 struct ListFinding {
   enum class Kind : std::uint8_t {
-    // The hours are no plain number (sign, digits, '.', digits):
-    // `read`, `minutes`, `hint`, and with kWrite `suggestion`, `suggestedMinutes`.
     kHoursNotANumber,
-    // A plain number whose fraction is neither .0 nor .5: `read`, `minutes`.
     kHoursNotHalf,
-    // A plain number outside every time zone, -12 to +14 hours: `read`,
-    // `minutes`, and `hint` kWrapped where the stored minutes wrapped at 16 bits.
     kHoursOutOfRange,
-    // A name or label longer than its slot: `field`, `read` (the whole field),
-    // `kept` (what the slot holds: the bytes of `read`, or with a character
-    // set the stored text in UTF-8), `dropped` (the rest of `read`),
-    // `splitsCharacter`.
     kFieldCut,
-    // A line of one field that reads like fields parted by spaces: `read`.
-    // In a comma-separated list, a row without hours whose name reads so:
-    // `read`, `separator`.
     kSpacesForTabs,
-    // A carriage return stayed in a field (the first such field): `field`, `read`.
     kCarriageReturn,
-    // A line longer than a piece, read in pieces. In a comma-separated
-    // list, a kept cell longer than CsvScanner::kMaxCellBytes, whose further
-    // bytes are dropped: `field`, `ignoredBytes` (how many), `separator`.
     kLongLine,
-    // A NUL byte ends the line while more follows: `ignoredBytes`. In a
-    // comma-separated list it ends a kept cell: `field`, `ignoredBytes` (the
-    // cell's bytes after it), `separator`.
     kNulEndsLine,
-    // A byte 0x1A ends the list while text follows it.
     kTextAfterEndOfText,
-    // The table is full; this line and the rest are not read.
     kTableFull,
-    // The list starts with a UTF-8 byte order mark. Only without a
-    // character set: with one, the mark is dropped.
     kByteOrderMark,
-    // The first field of the list that holds non-ASCII text and is valid UTF-8
-    // (reported once per list): `field`, `read`. Only without a character set.
     kUtf8Text,
-    // A city line whose name starts with '#': `read`.
     kCommentLike,
-    // With a character set: a character of a name or label that the set
-    // lacks, each one in the part the slot keeps: `field`, `codePoint`,
-    // `read` (the character in UTF-8), `kept` (what was stored for it, in
-    // UTF-8: the nearest letter or "?").
     kCharacterReplaced,
-    // With a character set: bytes of a name or label that are no UTF-8, each
-    // piece of them that counts as one character: `field`, `read` (the
-    // bytes), `kept` ("?").
     kNotUtf8,
-    // Comma-separated: the first row, whose hours cell holds no digit, is
-    // taken for a header and skipped: `cells` (at most the first three). A
-    // note rather than a warning, as it is what a spreadsheet saves.
     kCsvHeader,
-    // Comma-separated: a line break inside quotes became a space: `field`,
-    // `read` (the cell as stored).
     kCsvLineBreak,
-    // Comma-separated: a row with text but an empty first cell holds no
-    // city.
     kCsvNoName,
-
-    // What lists saved by Windows editors and spreadsheets hold.
-    //
-    // A line of one field without any tab that holds two or more commas, or
-    // two or more semicolons: `read`.
     kCommaSeparated,
-    // A name or label that starts and ends with a double quote, as
-    // spreadsheets write text cells: `field`, `read`.
     kQuoted,
-    // A name or label that starts or ends with a space: `field`, `read`.
     kEdgeSpaces,
-    // The list holds no city; `line` is 0, as for the list as a whole.
     kNoCities,
-    // A list that is not UTF-8, read with a character set, was taken as the
-    // Windows code page of its handhelds: `charset`; `line` 0.
     kWindowsText,
-    // A list kept as its bytes whose start has every other byte zero, as UTF-16
-    // without its byte order mark has; `line` 0.
     kUtf16WithoutMark,
-
-    // What the zone reading (--zones) finds.
-    //
-    // The hours name one of the tz database's Etc/GMT+N or Etc/GMT-N, whose
-    // sign is reversed: `read`, `zone`, `minutes`.
     kZoneSign,
-    // The hours read like the name of a zone that the table lacks; they keep
-    // the minutes of the plain reading: `read`, `minutes`, `zones` (the
-    // nearest names, perhaps none).
     kUnknownZone,
-    // The hours are an abbreviation such as "IST", which names no single
-    // zone; they keep the minutes of the plain reading: `read`, `minutes`.
     kZoneAbbreviation,
-    // A note, after all else, on the first change of offset ahead within a
-    // year among the cities' zones: `instant` (the conversion's), `read`
-    // (the city's name), `zone`, `minutes` and `suggestedMinutes` (the
-    // offsets before and after), `changeInstant`; `line` 0. The last kind,
-    // which kFindingKinds counts on.
+    // The last kind, which kFindingKinds counts on.
     kZoneChange,
   };
   enum class Field : std::uint8_t { kNone, kName, kHours, kLabel };
@@ -131,50 +69,244 @@ struct ListFinding {
     // The field came after two or more tabs in a row, which count as one, so
     // what was probably the label was taken as the hours.
     kAfterTabs,
-    // The minutes wrapped around at 16 bits.
-    kWrapped,
     // The hours have letters and no digit, on the list's first line, which
     // has a label too and so reads like a header row of column names; it is
     // stored as a city.
     kHeaderRow,
   };
 
-  Kind kind = Kind::kHoursNotANumber;
+  // Without the zone reading: hours that are no plain number, or none of
+  // whole or half hours, which --zones reads, as the zone `zone` or, where
+  // that is empty, as `minutes`.
+  struct ZonesRead {
+    std::string zone = {};
+    std::int16_t minutes = 0;
+  };
+
+  // Text as the list holds it is `read`; `minutes` are those stored.
+
+  // The hours are no plain number (sign, digits, '.', digits).
+  struct HoursNotANumber {
+    std::string read = {};
+    std::int16_t minutes = 0;
+    Hint hint = Hint::kNone;
+    // With kWrite.
+    std::string suggestion = {};
+    std::int16_t suggestedMinutes = 0;
+    std::optional<ZonesRead> zones = std::nullopt;
+  };
+  // A plain number whose fraction is neither .0 nor .5.
+  struct HoursNotHalf {
+    std::string read = {};
+    std::int16_t minutes = 0;
+    std::optional<ZonesRead> zones = std::nullopt;
+  };
+  // A plain number outside every time zone, -12 to +14 hours, or an offset
+  // the zone reading read so.
+  struct HoursOutOfRange {
+    std::string read = {};
+    std::int16_t minutes = 0;
+    // The stored minutes wrapped around at 16 bits.
+    bool wrapped = false;
+    std::optional<ZonesRead> zones = std::nullopt;
+  };
+  // A name or label longer than its slot: `read` is the whole field, `kept`
+  // what the slot holds (the bytes of `read`, or with a character set the
+  // stored text in UTF-8), `dropped` the rest of `read`.
+  struct FieldCut {
+    Field field = Field::kNone;
+    std::string read = {};
+    std::string kept = {};
+    std::string dropped = {};
+    // The cut falls inside a UTF-8 character of an otherwise valid field.
+    bool splitsCharacter = false;
+  };
+  // A line of one field that reads like fields parted by spaces. In a
+  // comma-separated list, a row without hours whose name reads so; its
+  // cells are parted by `separator`, '\0' for a line.
+  struct SpacesForTabs {
+    std::string read = {};
+    char separator = '\0';
+  };
+  // A carriage return stayed in a field (the first such field).
+  struct CarriageReturn {
+    Field field = Field::kNone;
+    std::string read = {};
+  };
+  // A line longer than a piece, read in pieces. In a comma-separated list,
+  // a kept cell longer than CsvScanner::kMaxCellBytes, whose further
+  // `ignoredBytes` are dropped, `separator` parting its cells.
+  struct LongLine {
+    Field field = Field::kNone;
+    std::size_t ignoredBytes = 0;
+    char separator = '\0';
+  };
+  // A NUL byte ends the line while `ignoredBytes` more follow. In a
+  // comma-separated list it ends a kept cell, `ignoredBytes` being the
+  // cell's bytes after it.
+  struct NulEndsLine {
+    Field field = Field::kNone;
+    std::size_t ignoredBytes = 0;
+    char separator = '\0';
+  };
+  // A byte 0x1A ends the list while text follows it.
+  struct TextAfterEndOfText {};
+  // The table is full; this line and the rest are not read.
+  struct TableFull {};
+  // The list starts with a UTF-8 byte order mark. Only without a character
+  // set: with one, the mark is dropped.
+  struct ByteOrderMark {};
+  // The first field of the list that holds non-ASCII text and is valid
+  // UTF-8 (reported once per list). Only without a character set.
+  struct Utf8Text {
+    Field field = Field::kNone;
+    std::string read = {};
+  };
+  // A city line whose name starts with '#'.
+  struct CommentLike {
+    std::string read = {};
+  };
+  // With a character set: a character of a name or label that the set
+  // lacks, each one in the part the slot keeps: `read` is the character in
+  // UTF-8, `kept` what was stored for it, in UTF-8 (the nearest letter or
+  // "?").
+  struct CharacterReplaced {
+    Field field = Field::kNone;
+    char32_t codePoint = 0;
+    std::string read = {};
+    std::string kept = {};
+  };
+  // With a character set: bytes of a name or label that are no UTF-8, each
+  // piece of them that counts as one character, stored as `kept` ("?").
+  struct NotUtf8 {
+    Field field = Field::kNone;
+    std::string read = {};
+    std::string kept = {};
+  };
+  // Comma-separated: the first row, whose hours cell holds no digit, is
+  // taken for a header and skipped; `cells` are at most its first three. A
+  // note rather than a warning, as it is what a spreadsheet saves.
+  struct CsvHeader {
+    std::vector<std::string> cells = {};
+  };
+  // Comma-separated: a line break inside quotes became a space; `read` is
+  // the cell as stored.
+  struct CsvLineBreak {
+    Field field = Field::kNone;
+    std::string read = {};
+  };
+  // Comma-separated: a row with text but an empty first cell holds no city.
+  struct CsvNoName {};
+
+  // What lists saved by Windows editors and spreadsheets hold.
+  //
+  // A line of one field without any tab that holds two or more commas, or
+  // two or more semicolons.
+  struct CommaSeparated {
+    std::string read = {};
+  };
+  // A name or label that starts and ends with a double quote, as
+  // spreadsheets write text cells.
+  struct Quoted {
+    Field field = Field::kNone;
+    std::string read = {};
+  };
+  // A name or label that starts or ends with a space.
+  struct EdgeSpaces {
+    Field field = Field::kNone;
+    std::string read = {};
+  };
+  // The list holds no city; the line is 0, as for the list as a whole.
+  struct NoCities {};
+  // A list that is not UTF-8, read with a character set, was taken as the
+  // Windows code page of its handhelds; line 0.
+  struct WindowsText {
+    Charset charset = Charset::kBytes;
+  };
+  // A list kept as its bytes whose start has every other byte zero, as
+  // UTF-16 without its byte order mark has; line 0.
+  struct Utf16WithoutMark {};
+
+  // What the zone reading (--zones) finds.
+  //
+  // The hours name one of the tz database's Etc/GMT+N or Etc/GMT-N, whose
+  // sign is reversed.
+  struct ZoneSign {
+    std::string read = {};
+    // The zone's name as the tz database writes it.
+    std::string zone = {};
+    std::int16_t minutes = 0;
+  };
+  // The hours read like the name of a zone that the table lacks; they keep
+  // the minutes of the plain reading. `zones` are the nearest names,
+  // perhaps none.
+  struct UnknownZone {
+    std::string read = {};
+    std::int16_t minutes = 0;
+    std::vector<std::string> zones = {};
+  };
+  // The hours are an abbreviation such as "IST", which names no single
+  // zone; they keep the minutes of the plain reading.
+  struct ZoneAbbreviation {
+    std::string read = {};
+    std::int16_t minutes = 0;
+  };
+  // A note, after all else, on the first change of offset ahead within a
+  // year among the cities' zones, at `instant` (the conversion's): the
+  // city's name, its zone, the offsets before and after, and when; line 0.
+  struct ZoneChange {
+    std::int64_t instant = 0;
+    std::string city = {};
+    std::string zone = {};
+    std::int16_t minutesBefore = 0;
+    std::int16_t minutesAfter = 0;
+    std::int64_t changeInstant = 0;
+  };
+
+  // One type for each Kind, in the Kind's order.
+  using What = std::variant<HoursNotANumber, HoursNotHalf, HoursOutOfRange, FieldCut, SpacesForTabs, CarriageReturn,
+                            LongLine, NulEndsLine, TextAfterEndOfText, TableFull, ByteOrderMark, Utf8Text,
+                            CommentLike, CharacterReplaced, NotUtf8, CsvHeader, CsvLineBreak, CsvNoName,
+                            CommaSeparated, Quoted, EdgeSpaces, NoCities, WindowsText, Utf16WithoutMark, ZoneSign,
+                            UnknownZone, ZoneAbbreviation, ZoneChange>;
+
+  // The Kind of the type T.
+  template <class T, std::size_t I = 0>
+  static constexpr Kind kindOf() {
+    if constexpr (std::is_same_v<T, std::variant_alternative_t<I, What>>) {
+      return static_cast<Kind>(I);
+    } else {
+      return kindOf<T, I + 1>();
+    }
+  }
+
   // The line's number, counting line feeds from 1; every piece of a long
   // line has its line's number. 0 for a finding about the list as a whole.
   std::size_t line = 0;
-  Field field = Field::kNone;
-  // Text as the list holds it.
-  std::string read = {};
-  std::string kept = {};
-  std::string dropped = {};
-  std::string suggestion = {};
-  std::int16_t minutes = 0;
-  std::int16_t suggestedMinutes = 0;
-  Hint hint = Hint::kNone;
-  std::size_t ignoredBytes = 0;
-  // The cut falls inside a UTF-8 character of an otherwise valid field.
-  bool splitsCharacter = false;
-  char32_t codePoint = 0;
-  std::vector<std::string> cells = {};
-  Charset charset = Charset::kBytes;
-  // A zone's name as the tz database writes it.
-  std::string zone = {};
-  std::vector<std::string> zones = {};
-  // Without the zone reading: the hours are no plain number, but --zones
-  // reads them, as the zone `zone` or, where that is empty, as
-  // `zoneMinutes`.
-  bool readByZones = false;
-  std::int16_t zoneMinutes = 0;
-  std::int64_t instant = 0;
-  std::int64_t changeInstant = 0;
-  // The byte that parts the cells of a comma-separated list, for the kinds
-  // that say so; 0 in a tab-separated list.
-  char separator = '\0';
+  What what;
+
+  Kind kind() const { return static_cast<Kind>(what.index()); }
+  template <class T>
+  const T& as() const {
+    return std::get<T>(what);
+  }
+  // What parts the cells of a comma-separated list, for the kinds that say
+  // so; '\0' for every other finding.
+  char separator() const {
+    if (const auto* spaces = std::get_if<SpacesForTabs>(&what)) return spaces->separator;
+    if (const auto* longLine = std::get_if<LongLine>(&what)) return longLine->separator;
+    if (const auto* nul = std::get_if<NulEndsLine>(&what)) return nul->separator;
+    return '\0';
+  }
 };
 
 // How many kinds of finding there are: kZoneChange is the last.
 inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(ListFinding::Kind::kZoneChange) + 1;
+static_assert(std::variant_size_v<ListFinding::What> == kFindingKinds);
+static_assert(ListFinding::kindOf<ListFinding::FieldCut>() == ListFinding::Kind::kFieldCut &&
+              ListFinding::kindOf<ListFinding::CsvNoName>() == ListFinding::Kind::kCsvNoName &&
+              ListFinding::kindOf<ListFinding::Utf16WithoutMark>() == ListFinding::Kind::kUtf16WithoutMark &&
+              ListFinding::kindOf<ListFinding::ZoneChange>() == ListFinding::Kind::kZoneChange);
 
 // The findings about a list, in the order of its lines: the first
 // kKeptPerKind of each kind, and a count of the others. A damaged list can
@@ -187,20 +319,19 @@ class ListFindings {
 
   using const_iterator = std::vector<ListFinding>::const_iterator;
 
-  // A new finding of `kind` on `line`, for the caller to fill in, or null
-  // where kKeptPerKind of its kind are kept already; it is then only
+  // A new finding of the kind T on `line`, for the caller to fill in, or
+  // null where kKeptPerKind of its kind are kept already; it is then only
   // counted, and nothing is built for it.
-  ListFinding* add(ListFinding::Kind kind, std::size_t line) {
-    const auto at = static_cast<std::size_t>(kind);
+  template <class T>
+  T* add(std::size_t line) {
+    const auto at = static_cast<std::size_t>(ListFinding::kindOf<T>());
     if (keptOfKind_[at] == kKeptPerKind) {
       ++notKept_[at];
       return nullptr;
     }
     ++keptOfKind_[at];
-    ListFinding& finding = kept_.emplace_back();
-    finding.kind = kind;
-    finding.line = line;
-    return &finding;
+    ListFinding& finding = kept_.emplace_back(ListFinding{.line = line, .what = T{}});
+    return &std::get<T>(finding.what);
   }
 
   // The kept findings.
@@ -250,6 +381,8 @@ struct ListPiece {
   ListField name = {};
   std::string_view hours = {};
   ListField label = {};
+  // The hours as read, where the piece filled a slot; its text is `hours`.
+  const HoursField* hoursField = nullptr;
   // The slot the piece filled, or null when it filled none.
   const CityRecord* city = nullptr;
   // With the zone reading, how it read the hours; null without it.
@@ -285,9 +418,12 @@ class ListInspector {
   void tableFull(std::size_t line);
   // A byte 0x1A on `line` ended the list while text followed it.
   void textAfterEndOfText(std::size_t line);
-  // A new finding of a kind only comma-separated lists give, for the reader
-  // to fill in, or null (see ListFindings::add).
-  ListFinding* addCsvFinding(ListFinding::Kind kind, std::size_t line) { return findings_.add(kind, line); }
+  // A new finding of a kind only rows of cells give, for the reader to fill
+  // in, or null (see ListFindings::add).
+  template <class T>
+  T* addCsvFinding(std::size_t line) {
+    return findings_.add<T>(line);
+  }
   // The list was not UTF-8 and is read as the Windows code page of the
   // character set's handhelds.
   void takenAsWindowsText();
@@ -317,7 +453,7 @@ class ListInspector {
     if (replacedAny(piece.name) || replacedAny(piece.label)) return true;
     if (piece.hours.empty()) return true;
     if (piece.zone != nullptr ? zoneMayHoldFinding(*piece.zone)
-                              : !plainWholeOrHalfHours(piece.hours, piece.city->offsetMinutes)) {
+                              : !plainWholeOrHalfHours(*piece.hoursField)) {
       return true;
     }
     return !sawUtf8_ && !piece.ascii && (!isAscii(piece.name.read) || !isAscii(piece.label.read));
@@ -325,14 +461,10 @@ class ListInspector {
 
   // Hours of at most two digits and an optional ".0" or ".5", which cannot
   // wrap, giving minutes inside the time zones.
-  static bool plainWholeOrHalfHours(std::string_view hours, std::int16_t minutes) {
-    if (minutes < kWesternmostMinutes || minutes > kEasternmostMinutes) return false;
-    const std::size_t sign = hours[0] == '+' || hours[0] == '-' ? 1 : 0;
-    std::size_t at = sign;
-    while (at < hours.size() && at - sign < 3 && hours[at] >= '0' && hours[at] <= '9') ++at;
-    if (at - sign > 2) return false;
-    if (at == hours.size()) return at > sign;
-    return hours[at] == '.' && at + 2 == hours.size() && (hours[at + 1] == '0' || hours[at + 1] == '5');
+  static bool plainWholeOrHalfHours(const HoursField& hours) {
+    if (hours.minutes < kWesternmostMinutes || hours.minutes > kEasternmostMinutes) return false;
+    if (hours.kind != HoursField::Kind::kHours || hours.plain.whole.size() > 2) return false;
+    return hours.plain.point ? hours.plain.fraction.size() == 1 : !hours.plain.whole.empty();
   }
 
   // Hours the zone reading did not read, or read with something to say.

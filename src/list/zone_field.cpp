@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "charset/utf8.h"
-#include "list/offset_parser.h"
+#include "list/hours_field.h"
 
 namespace zelvorn {
 namespace {
@@ -193,15 +193,22 @@ ZoneFieldReader::RecentZone* ZoneFieldReader::recentZoneFor(std::string_view hou
   return &recent_[start];
 }
 
-const ZoneField& ZoneFieldReader::read(std::string_view hours, std::string_view name, std::string_view label,
+HoursField ZoneFieldReader::readField(std::string_view hours) {
+  bool found = false;
+  const RecentZone* const recent = recentZoneFor(hours, found);
+  return found ? knownZoneField(hours, recent->zone) : readHoursField(hours);
+}
+
+const ZoneField& ZoneFieldReader::read(const HoursField& field, std::string_view name, std::string_view label,
                                       CityRecord& city) {
   field_ = ZoneField{};
+  const std::string_view hours = field.text;
   bool found = false;
   RecentZone* const recent = recentZoneFor(hours, found);
   if (found) return readZone(recent->zone, recent->state, recent->reversedSign, name, label, city);
-  const std::optional<ZoneFieldForm> form = readZoneFieldForm(hours);
+  const std::optional<ZoneFieldForm>& form = field.zoneForm;
   if (!form) {
-    city.offsetMinutes = hours.empty() ? 0 : parseOffset(hours);
+    city.offsetMinutes = field.minutes;
     field_.minutes = city.offsetMinutes;
     return field_;
   }

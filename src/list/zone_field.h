@@ -67,6 +67,8 @@ UnreadZone unreadZoneOf(std::string_view hours);
 // database has 32 bytes.
 inline constexpr std::size_t kLongestZoneField = 40;
 
+struct HoursField;
+
 // The first change of offset ahead, of the cities read with zones.
 struct ZoneChangeAhead {
   // The city's name as the list writes it.
@@ -85,12 +87,16 @@ class ZoneFieldReader {
  public:
   explicit ZoneFieldReader(std::int64_t instant);
 
+  // The hours cell `hours` read (see hours_field.h); a zone read lately is
+  // not looked up in the table again.
+  HoursField readField(std::string_view hours);
+
   // Reads `hours` of the city `name` into `city`: its offset, and for a
   // zone where the list gives no `label`, the zone's abbreviation, cut to
   // the label's slot (which must still be empty; the label is stored after
   // it). A field that is no reading gets parseOffset's minutes. Returns the
   // reading, valid until the next call.
-  const ZoneField& read(std::string_view hours, std::string_view name, std::string_view label, CityRecord& city);
+  const ZoneField& read(const HoursField& hours, std::string_view name, std::string_view label, CityRecord& city);
 
   std::int64_t instant() const { return instant_; }
   // The first change within kChangeLookAhead of the instant, of the first

@@ -194,7 +194,7 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
   }
   for (const ListFinding& finding : conversion.findings) {
     // Notes are shown as the program prints them, not as warnings on a row.
-    if (isNote(finding.kind)) continue;
+    if (isNote(finding.kind())) continue;
     const auto [at, added] = rowOfLine.try_emplace(finding.line, rows.size());
     // A finding about the list as a whole has no line, and its row comes first.
     if (added) {
@@ -244,7 +244,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   Conversion conversion =
       convertList(list.get(), table,
                   ConversionOptions{.charset = *set,
-                                    .csv = isCsvListName(listName),
+                                    .format = listFormatNamed(listName),
                                     .keepsSources = true,
                                     .zones = zones != 0,
                                     .instant = *instant});
@@ -262,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("warning", listWarning(listName, text));
   }
   for (const ListFinding& finding : conversion.findings) {
-    if (isNote(finding.kind)) result.addMessage("note", noteText(listName, finding, Voice::kPage));
+    if (isNote(finding.kind())) result.addMessage("note", noteText(listName, finding, Voice::kPage));
   }
   outputFile = std::move(conversion.database);
   return result.finish(true, static_cast<std::size_t>(table.count));

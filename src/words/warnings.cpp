@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "charset/charset.h"
 #include "list/city_list_reader.h"
@@ -110,9 +111,14 @@ std::string joined(const std::vector<std::string>& items) {
 const char* zonesOption(Voice voice) { return voice == Voice::kPage ? "Read zone names" : "--zones"; }
 
 // What a warning about hours that --zones would read says of that.
-std::string zoneReading(const ListFinding& finding, Voice voice) {
+std::string zoneReading(const ListFinding::ZonesRead& zones, Voice voice) {
   return (voice == Voice::kPage ? "with Read zone names it is read as " : "--zones reads it as ") +
-         (finding.zone.empty() ? zoneOf(finding.zoneMinutes) : "the zone " + finding.zone);
+         (zones.zone.empty() ? zoneOf(zones.minutes) : "the zone " + zones.zone);
+}
+
+// "; " and what --zones would read, where it reads the hours.
+std::string zoneReadingAfter(const std::optional<ListFinding::ZonesRead>& zones, Voice voice) {
+  return zones ? "; " + zoneReading(*zones, voice) : "";
 }
 
 // The offsets of the time zones, from the westernmost to the easternmost:
@@ -136,13 +142,18 @@ const char* fieldName(ListFinding::Field field) {
   return "field";
 }
 
-std::string storedMinutes(const ListFinding& finding) {
-  return "stored as " + std::to_string(finding.minutes) + " minutes";
+std::string storedMinutes(std::int16_t minutes) { return "stored as " + std::to_string(minutes) + " minutes"; }
+
+std::string hoursRead(std::string_view read) { return "hours " + quoted(read); }
+
+// "the name "Zurich"": a field and its text.
+std::string fieldRead(ListFinding::Field field, std::string_view read) {
+  return std::string("the ") + fieldName(field) + " " + quoted(read);
 }
 
 // What the warning about hours that are no number says in parentheses: how
 // to write what was probably meant, or why it cannot be written.
-std::string notANumberHintText(const ListFinding& finding) {
+std::string notANumberHintText(const ListFinding::HoursNotANumber& finding) {
   switch (finding.hint) {
     case Hint::kWrite:
       return "write " + finding.suggestion + " for " + zoneOf(finding.suggestedMinutes);
@@ -154,7 +165,6 @@ std::string notANumberHintText(const ListFinding& finding) {
     case Hint::kHeaderRow:
       return "the line reads like a header row of column names, but a list has none: it was stored as a city";
     case Hint::kNone:
-    case Hint::kWrapped:
       break;
   }
   return {};
@@ -162,98 +172,66 @@ std::string notANumberHintText(const ListFinding& finding) {
 
 // The hint in parentheses, and what --zones would read, where it reads the
 // hours.
-std::string notANumberHint(const ListFinding& finding, Voice voice) {
+std::string notANumberHint(const ListFinding::HoursNotANumber& finding, Voice voice) {
   std::string hint = notANumberHintText(finding);
-  if (finding.readByZones) {
-    const bool asSuggested =
-        finding.hint == Hint::kWrite && finding.zone.empty() && finding.zoneMinutes == finding.suggestedMinutes;
+  if (finding.zones) {
+    const bool asSuggested = finding.hint == Hint::kWrite && finding.zones->zone.empty() &&
+                             finding.zones->minutes == finding.suggestedMinutes;
     hint += asSuggested ? (voice == Voice::kPage ? ", or choose Read zone names, which reads it so"
                                                  : ", or convert with --zones, which reads it so")
-                        : (hint.empty() ? "" : "; ") + zoneReading(finding, voice);
+                        : (hint.empty() ? "" : "; ") + zoneReading(*finding.zones, voice);
   }
   return hint.empty() ? hint : " (" + hint + ")";
 }
 
-// The warnings about hours the zone reading found.
-std::string zoneWarning(const ListFinding& finding, Voice voice) {
-  const std::string hours = "hours " + quoted(finding.read);
-  const std::string kept = storedMinutes(finding) + ", as without " + zonesOption(voice);
-  switch (finding.kind) {
-    case Kind::kZoneSign: {
-      const int size = finding.minutes < 0 ? -finding.minutes : finding.minutes;
-      return hours + " name the zone " + finding.zone + ", which the tz database puts " + hoursPlainly(size) +
-             " hours " + (finding.minutes < 0 ? "behind" : "ahead of") +
-             " UTC, against the sign of its name; " + storedMinutes(finding) + " (" + zoneOf(finding.minutes) +
-             "; write " + hoursPlainly(-finding.minutes) + " for " + zoneOf(-finding.minutes) + ")";
-    }
-    case Kind::kUnknownZone: {
-      const std::vector<std::string>& names = finding.zones;
-      return hours + " name no zone of the tz database; " + kept +
-             (names.empty() ? std::string(" (no zone's name is near it)")
-                            : " (the nearest zone " + std::string(names.size() == 1 ? "name is " : "names are ") +
-                                  joined(names) + ")");
-    }
-    case Kind::kZoneAbbreviation:
-      return hours + " are an abbreviation, which names no single zone; " + kept +
-             " (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)";
-    case Kind::kZoneChange: {
-      const std::int64_t local = finding.changeInstant + std::int64_t{finding.minutes} * 60;
-      return "offsets are those of " + dateOf(finding.instant) + "; " + shownText(finding.read, Quoting::kWhereNeeded) +
-             " (" + finding.zone + ") changes from " + hoursPlainly(finding.minutes) + " to " +
-             hoursPlainly(finding.suggestedMinutes) + " hours on " + dateOf(local) + ": convert again then";
-    }
-    default:
-      return {};
-  }
+// The words of each kind of finding.
+
+// The hours.
+std::string words(const ListFinding::HoursNotANumber& finding, Voice voice) {
+  return hoursRead(finding.read) + " is not a number of hours; " + storedMinutes(finding.minutes) +
+         notANumberHint(finding, voice);
 }
 
-// The warnings about a city's hours.
-std::string hoursWarning(const ListFinding& finding, Voice voice) {
-  const std::string hours = "hours " + quoted(finding.read);
-  switch (finding.kind) {
-    case Kind::kHoursNotANumber:
-      return hours + " is not a number of hours; " + storedMinutes(finding) + notANumberHint(finding, voice);
-    case Kind::kHoursNotHalf:
-      return hours + " have a fraction other than .0 or .5; " + storedMinutes(finding) + " (" +
-             zoneOf(finding.minutes) + "), as the list holds whole and half hours only" +
-             (finding.readByZones ? "; " + zoneReading(finding, voice) : "");
-    case Kind::kHoursOutOfRange:
-      return hours + " lie outside every time zone (" + timeZoneSpan() + "); " + storedMinutes(finding) +
-             (finding.hint == Hint::kWrapped ? " (the minutes wrap around at 16 bits)" : "") +
-             (finding.readByZones ? "; " + zoneReading(finding, voice) : "");
-    default:
-      return {};
-  }
+std::string words(const ListFinding::HoursNotHalf& finding, Voice voice) {
+  return hoursRead(finding.read) + " have a fraction other than .0 or .5; " + storedMinutes(finding.minutes) + " (" +
+         zoneOf(finding.minutes) + "), as the list holds whole and half hours only" +
+         zoneReadingAfter(finding.zones, voice);
 }
 
-// The warnings about the text of a name or a label (or, for a carriage
-// return, of any field).
-std::string fieldWarning(const ListFinding& finding, Voice voice) {
-  const std::string field = std::string("the ") + fieldName(finding.field);
-  const std::string read = quoted(finding.read);
-  switch (finding.kind) {
-    case Kind::kFieldCut: {
-      const std::size_t slot = finding.field == Field::kName ? kMaxNameBytes : kMaxLabelBytes;
-      return std::string(fieldName(finding.field)) + " is longer than " + std::to_string(slot) + " bytes; kept " +
-             quoted(finding.kept) + " and dropped " + quoted(finding.dropped) +
-             (finding.splitsCharacter ? ", cutting a UTF-8 character in two" : "");
-    }
-    case Kind::kCarriageReturn:
-      return field + " " + read +
-             " holds a carriage return: only a line feed ends a line, so lines ended by carriage returns alone, "
-             "as old Mac editors write them, run together";
-    case Kind::kUtf8Text:
-      return field + " " + read +
-             " is UTF-8, and the handheld shows its bytes in its own character set (said once for the list); " +
-             characterSetAdvice(voice);
-    case Kind::kCharacterReplaced:
-      return field + " holds " + formatCodePoint(finding.codePoint) + " " + read +
-             ", which the character set lacks; stored " + quoted(finding.kept) + " instead";
-    case Kind::kNotUtf8:
-      return field + " holds " + read + ", which is not UTF-8; stored " + quoted(finding.kept) + " instead";
-    default:
-      return {};
-  }
+std::string words(const ListFinding::HoursOutOfRange& finding, Voice voice) {
+  return hoursRead(finding.read) + " lie outside every time zone (" + timeZoneSpan() + "); " +
+         storedMinutes(finding.minutes) + (finding.wrapped ? " (the minutes wrap around at 16 bits)" : "") +
+         zoneReadingAfter(finding.zones, voice);
+}
+
+// The text of a name or a label (or, for a carriage return, of any field).
+std::string words(const ListFinding::FieldCut& finding, Voice) {
+  const std::size_t slot = finding.field == Field::kName ? kMaxNameBytes : kMaxLabelBytes;
+  return std::string(fieldName(finding.field)) + " is longer than " + std::to_string(slot) + " bytes; kept " +
+         quoted(finding.kept) + " and dropped " + quoted(finding.dropped) +
+         (finding.splitsCharacter ? ", cutting a UTF-8 character in two" : "");
+}
+
+std::string words(const ListFinding::CarriageReturn& finding, Voice) {
+  return fieldRead(finding.field, finding.read) +
+         " holds a carriage return: only a line feed ends a line, so lines ended by carriage returns alone, "
+         "as old Mac editors write them, run together";
+}
+
+std::string words(const ListFinding::Utf8Text& finding, Voice voice) {
+  return fieldRead(finding.field, finding.read) +
+         " is UTF-8, and the handheld shows its bytes in its own character set (said once for the list); " +
+         characterSetAdvice(voice);
+}
+
+std::string words(const ListFinding::CharacterReplaced& finding, Voice) {
+  return std::string("the ") + fieldName(finding.field) + " holds " + formatCodePoint(finding.codePoint) + " " +
+         quoted(finding.read) + ", which the character set lacks; stored " + quoted(finding.kept) + " instead";
+}
+
+std::string words(const ListFinding::NotUtf8& finding, Voice) {
+  return std::string("the ") + fieldName(finding.field) + " holds " + quoted(finding.read) +
+         ", which is not UTF-8; stored " + quoted(finding.kept) + " instead";
 }
 
 // The separator of a comma-separated list's cells, as the words for them.
@@ -268,74 +246,74 @@ const char* separatorNames(char separator) {
   }
 }
 
-// The warnings about a row of a comma-separated list that take the kinds of
-// a tab-separated line's: the cell's limit and a NUL end a cell, not a line.
-std::string cellWarning(const ListFinding& finding) {
-  const std::string cell = std::string("the ") + fieldName(finding.field) + " cell";
-  const std::string bytes =
-      std::to_string(finding.ignoredBytes) + (finding.ignoredBytes == 1 ? " byte" : " bytes");
-  switch (finding.kind) {
-    case Kind::kSpacesForTabs:
-      return "the row has no hours, so all of " + quoted(finding.read) +
-             " is the name and the offset is 0 minutes (cells are separated by " +
-             separatorNames(finding.separator) + ", not spaces)";
-    case Kind::kLongLine:
-      return cell + " is longer than " + std::to_string(CsvScanner::kMaxCellBytes) + " bytes; " +
-             (finding.ignoredBytes == 1 ? "its last byte is" : "its last " + bytes + " are") + " dropped";
-    case Kind::kNulEndsLine:
-      return "a NUL byte ends " + cell + " early; the " + bytes + " after it in the cell " +
-             (finding.ignoredBytes == 1 ? "is" : "are") + " ignored";
-    default:
-      return {};
+std::string byteCount(std::size_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
+
+// A line as a whole, or a row of a comma-separated list, whose kinds say of
+// a cell what a tab-separated line's say of the line: the cell's limit and a
+// NUL end a cell, not a line.
+std::string words(const ListFinding::SpacesForTabs& finding, Voice) {
+  if (finding.separator != '\0') {
+    return "the row has no hours, so all of " + quoted(finding.read) +
+           " is the name and the offset is 0 minutes (cells are separated by " + separatorNames(finding.separator) +
+           ", not spaces)";
   }
+  return "the line has no tab, so all of " + quoted(finding.read) +
+         " is the name and the offset is 0 minutes (fields are separated by tabs, not spaces)";
 }
 
-// The warnings about a line as a whole, or about the list.
-std::string lineWarning(const ListFinding& finding, Voice voice) {
-  if (finding.separator != '\0') return cellWarning(finding);
+std::string words(const ListFinding::LongLine& finding, Voice) {
+  if (finding.separator != '\0') {
+    return std::string("the ") + fieldName(finding.field) + " cell is longer than " +
+           std::to_string(CsvScanner::kMaxCellBytes) + " bytes; " +
+           (finding.ignoredBytes == 1 ? "its last byte is" : "its last " + byteCount(finding.ignoredBytes) + " are") +
+           " dropped";
+  }
   const std::string pieces = std::to_string(kMaxPieceLength);
-  switch (finding.kind) {
-    case Kind::kSpacesForTabs:
-      return "the line has no tab, so all of " + quoted(finding.read) +
-             " is the name and the offset is 0 minutes (fields are separated by tabs, not spaces)";
-    case Kind::kLongLine:
-      return "the line is longer than " + pieces + " characters; it is read in pieces of " + pieces +
-             ", each as a line of its own";
-    case Kind::kNulEndsLine:
-      return "a NUL byte ends the line early; the " + std::to_string(finding.ignoredBytes) +
-             (finding.ignoredBytes == 1 ? " byte" : " bytes") + " after it are ignored";
-    case Kind::kTextAfterEndOfText:
-      return "a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read";
-    case Kind::kTableFull:
-      return "the list has more than " + std::to_string(CityTable::kCapacity) +
-             " cities; reading stopped here, and this line and all after it are not read";
-    case Kind::kByteOrderMark:
-      return std::string("the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's "
-                         "text; ") +
-             characterSetAdvice(voice);
-    case Kind::kCommentLike:
-      return "the line starts with '#' but the list has no comments: it is read as the city " + quoted(finding.read);
-    default:
-      return {};
-  }
+  return "the line is longer than " + pieces + " characters; it is read in pieces of " + pieces +
+         ", each as a line of its own";
 }
 
-// The words about the rows of a comma-separated list.
-std::string rowWarning(const ListFinding& finding) {
-  switch (finding.kind) {
-    case Kind::kCsvHeader: {
-      std::string cells;
-      for (const std::string& cell : finding.cells) cells += (cells.empty() ? "" : ", ") + quoted(cell);
-      return "the first row reads like a header (" + cells + ") and is skipped";
-    }
-    case Kind::kCsvLineBreak:
-      return std::string("the ") + fieldName(finding.field) + " " + quoted(finding.read) +
-             " held a line break inside its quotes, which was read as a space";
-    case Kind::kCsvNoName:
-      return "the row's first cell is empty, so it holds no city; it is skipped";
-    default:
-      return {};
+std::string words(const ListFinding::NulEndsLine& finding, Voice) {
+  if (finding.separator != '\0') {
+    return std::string("a NUL byte ends the ") + fieldName(finding.field) + " cell early; the " +
+           byteCount(finding.ignoredBytes) + " after it in the cell " + (finding.ignoredBytes == 1 ? "is" : "are") +
+           " ignored";
   }
+  return "a NUL byte ends the line early; the " + byteCount(finding.ignoredBytes) + " after it are ignored";
+}
+
+std::string words(const ListFinding::TextAfterEndOfText&, Voice) {
+  return "a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read";
+}
+
+std::string words(const ListFinding::TableFull&, Voice) {
+  return "the list has more than " + std::to_string(CityTable::kCapacity) +
+         " cities; reading stopped here, and this line and all after it are not read";
+}
+
+std::string words(const ListFinding::ByteOrderMark&, Voice voice) {
+  return std::string("the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's "
+                     "text; ") +
+         characterSetAdvice(voice);
+}
+
+std::string words(const ListFinding::CommentLike& finding, Voice) {
+  return "the line starts with '#' but the list has no comments: it is read as the city " + quoted(finding.read);
+}
+
+// The rows of a comma-separated list.
+std::string words(const ListFinding::CsvHeader& finding, Voice) {
+  std::string cells;
+  for (const std::string& cell : finding.cells) cells += (cells.empty() ? "" : ", ") + quoted(cell);
+  return "the first row reads like a header (" + cells + ") and is skipped";
+}
+
+std::string words(const ListFinding::CsvLineBreak& finding, Voice) {
+  return fieldRead(finding.field, finding.read) + " held a line break inside its quotes, which was read as a space";
+}
+
+std::string words(const ListFinding::CsvNoName&, Voice) {
+  return "the row's first cell is empty, so it holds no city; it is skipped";
 }
 
 // " starts with a space", " ends with 2 spaces", " starts and ends with a
@@ -353,35 +331,70 @@ std::string edgeSpaces(std::string_view text) {
   return leading > 0 ? " starts with " + spaces(leading) : " ends with " + spaces(trailing);
 }
 
-// The warnings about what lists saved by Windows editors and spreadsheets
-// hold.
-std::string savedListWarning(const ListFinding& finding, Voice voice) {
-  const std::string field = std::string("the ") + fieldName(finding.field);
-  switch (finding.kind) {
-    case Kind::kCommaSeparated:
-      return "the line has no tab but reads like comma-separated values, so all of " + quoted(finding.read) +
-             " is the name and the offset is 0 minutes; " + csvAdvice(voice);
-    case Kind::kQuoted:
-      return field + " " + quoted(finding.read) +
-             " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored as part of it";
-    case Kind::kEdgeSpaces:
-      return field + " " + quoted(finding.read) + edgeSpaces(finding.read) +
-             ", which the handheld shows as part of it (spaces belong to the fields)";
-    case Kind::kNoCities:
-      return "the list holds no city, so the database has no records";
-    case Kind::kWindowsText:
-      return finding.charset == Charset::kShiftJis
-                 ? "the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows "
-                   "editors save it"
-                 : "the list is not UTF-8, so it is read as Windows-1252 text, as Western European Windows "
-                   "editors save it";
-    case Kind::kUtf16WithoutMark:
-      return "the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but "
-             "is read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte "
-             "order mark";
-    default:
-      return {};
-  }
+// What lists saved by Windows editors and spreadsheets hold.
+std::string words(const ListFinding::CommaSeparated& finding, Voice voice) {
+  return "the line has no tab but reads like comma-separated values, so all of " + quoted(finding.read) +
+         " is the name and the offset is 0 minutes; " + csvAdvice(voice);
+}
+
+std::string words(const ListFinding::Quoted& finding, Voice) {
+  return fieldRead(finding.field, finding.read) +
+         " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored as part of it";
+}
+
+std::string words(const ListFinding::EdgeSpaces& finding, Voice) {
+  return fieldRead(finding.field, finding.read) + edgeSpaces(finding.read) +
+         ", which the handheld shows as part of it (spaces belong to the fields)";
+}
+
+std::string words(const ListFinding::NoCities&, Voice) { return "the list holds no city, so the database has no records"; }
+
+std::string words(const ListFinding::WindowsText& finding, Voice) {
+  return finding.charset == Charset::kShiftJis
+             ? "the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows "
+               "editors save it"
+             : "the list is not UTF-8, so it is read as Windows-1252 text, as Western European Windows "
+               "editors save it";
+}
+
+std::string words(const ListFinding::Utf16WithoutMark&, Voice) {
+  return "the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but "
+         "is read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte "
+         "order mark";
+}
+
+// What the zone reading found.
+std::string keptWithoutZones(std::int16_t minutes, Voice voice) {
+  return storedMinutes(minutes) + ", as without " + zonesOption(voice);
+}
+
+std::string words(const ListFinding::ZoneSign& finding, Voice) {
+  const int size = finding.minutes < 0 ? -finding.minutes : finding.minutes;
+  return hoursRead(finding.read) + " name the zone " + finding.zone + ", which the tz database puts " +
+         hoursPlainly(size) + " hours " + (finding.minutes < 0 ? "behind" : "ahead of") +
+         " UTC, against the sign of its name; " + storedMinutes(finding.minutes) + " (" + zoneOf(finding.minutes) +
+         "; write " + hoursPlainly(-finding.minutes) + " for " + zoneOf(-finding.minutes) + ")";
+}
+
+std::string words(const ListFinding::UnknownZone& finding, Voice voice) {
+  const std::vector<std::string>& names = finding.zones;
+  return hoursRead(finding.read) + " name no zone of the tz database; " + keptWithoutZones(finding.minutes, voice) +
+         (names.empty() ? std::string(" (no zone's name is near it)")
+                        : " (the nearest zone " + std::string(names.size() == 1 ? "name is " : "names are ") +
+                              joined(names) + ")");
+}
+
+std::string words(const ListFinding::ZoneAbbreviation& finding, Voice voice) {
+  return hoursRead(finding.read) + " are an abbreviation, which names no single zone; " +
+         keptWithoutZones(finding.minutes, voice) +
+         " (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)";
+}
+
+std::string words(const ListFinding::ZoneChange& finding, Voice) {
+  const std::int64_t local = finding.changeInstant + std::int64_t{finding.minutesBefore} * 60;
+  return "offsets are those of " + dateOf(finding.instant) + "; " + shownText(finding.city, Quoting::kWhereNeeded) +
+         " (" + finding.zone + ") changes from " + hoursPlainly(finding.minutesBefore) + " to " +
+         hoursPlainly(finding.minutesAfter) + " hours on " + dateOf(local) + ": convert again then";
 }
 
 // What findings of `kind` are, as one and as several, for moreWarningText.
@@ -454,43 +467,7 @@ std::string shownRecordName(std::string_view name) {
 }  // namespace
 
 std::string warningText(const ListFinding& finding, Voice voice) {
-  switch (finding.kind) {
-    case Kind::kHoursNotANumber:
-    case Kind::kHoursNotHalf:
-    case Kind::kHoursOutOfRange:
-      return hoursWarning(finding, voice);
-    case Kind::kFieldCut:
-    case Kind::kCarriageReturn:
-    case Kind::kUtf8Text:
-    case Kind::kCharacterReplaced:
-    case Kind::kNotUtf8:
-      return fieldWarning(finding, voice);
-    case Kind::kSpacesForTabs:
-    case Kind::kLongLine:
-    case Kind::kNulEndsLine:
-    case Kind::kTextAfterEndOfText:
-    case Kind::kTableFull:
-    case Kind::kByteOrderMark:
-    case Kind::kCommentLike:
-      return lineWarning(finding, voice);
-    case Kind::kCsvHeader:
-    case Kind::kCsvLineBreak:
-    case Kind::kCsvNoName:
-      return rowWarning(finding);
-    case Kind::kCommaSeparated:
-    case Kind::kQuoted:
-    case Kind::kEdgeSpaces:
-    case Kind::kNoCities:
-    case Kind::kWindowsText:
-    case Kind::kUtf16WithoutMark:
-      return savedListWarning(finding, voice);
-    case Kind::kZoneSign:
-    case Kind::kUnknownZone:
-    case Kind::kZoneAbbreviation:
-    case Kind::kZoneChange:
-      return zoneWarning(finding, voice);
-  }
-  return "the list says something odd here";
+  return std::visit([voice](const auto& what) { return words(what, voice); }, finding.what);
 }
 
 std::string moreWarningText(Kind kind, std::size_t count, bool csv) {
@@ -502,11 +479,11 @@ std::vector<std::string> moreWarnings(const ListFindings& findings) {
   std::vector<std::string> texts;
   std::array<bool, kFindingKinds> seen{};
   for (const ListFinding& finding : findings) {
-    const auto kind = static_cast<std::size_t>(finding.kind);
+    const auto kind = static_cast<std::size_t>(finding.kind());
     if (seen[kind]) continue;
     seen[kind] = true;
-    if (const std::size_t more = findings.notKept(finding.kind); more > 0) {
-      texts.push_back(moreWarningText(finding.kind, more, finding.separator != '\0'));
+    if (const std::size_t more = findings.notKept(finding.kind()); more > 0) {
+      texts.push_back(moreWarningText(finding.kind(), more, finding.separator() != '\0'));
     }
   }
   return texts;
@@ -516,7 +493,7 @@ bool isNote(Kind kind) { return kind == Kind::kCsvHeader || kind == Kind::kZoneC
 
 bool hasWarnings(const ListFindings& findings) {
   return std::any_of(findings.begin(), findings.end(),
-                     [](const ListFinding& finding) { return !isNote(finding.kind); });
+                     [](const ListFinding& finding) { return !isNote(finding.kind()); });
 }
 
 std::string listWarning(std::string_view listName, std::string_view text) {
@@ -540,7 +517,7 @@ std::string noteText(std::string_view listName, const ListFinding& finding, Voic
 std::string warningLines(std::string_view listName, const ListFindings& findings) {
   std::string lines;
   for (const ListFinding& finding : findings) {
-    lines += isNote(finding.kind) ? noteText(listName, finding)
+    lines += isNote(finding.kind()) ? noteText(listName, finding)
                                   : placeOf(listName, finding) + ": warning: " + warningText(finding);
     lines += "\n";
   }

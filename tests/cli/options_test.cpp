@@ -35,7 +35,7 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
     bool quiet;
     Charset charset = Charset::kBytes;
     std::vector<std::string> extra = {};
-    bool csv = false;
+    std::optional<ListFormat> format = std::nullopt;
   } cases[] = {
       {{}, Command::kUsage, "", false},
       {{"x"}, Command::kConvert, "x", false},
@@ -73,8 +73,8 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
       {{"--charset", "palm-latin"}, Command::kUsage, "", false, Charset::kPalmLatin},
       {{"x", "y", "z"}, Command::kConvert, "x", false, Charset::kBytes, {"y", "z"}},
       {{"--list", "x.pdb", "y.pdb"}, Command::kList, "x.pdb", false, Charset::kBytes, {"y.pdb"}},
-      {{"--csv", "x"}, Command::kConvert, "x", false, Charset::kBytes, {}, true},
-      {{"x", "--csv", "--check"}, Command::kCheck, "x", false, Charset::kBytes, {}, true},
+      {{"--csv", "x"}, Command::kConvert, "x", false, Charset::kBytes, {}, ListFormat::kCsv},
+      {{"x", "--csv", "--check"}, Command::kCheck, "x", false, Charset::kBytes, {}, ListFormat::kCsv},
   };
   for (const auto& c : cases) {
     const std::string shown = shownArguments(c.arguments);
@@ -85,7 +85,7 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
     EXPECT_EQ(options.quiet, c.quiet) << shown;
     EXPECT_EQ(options.charset, c.charset) << shown;
     EXPECT_EQ(options.extraArguments, c.extra) << shown;
-    EXPECT_EQ(options.csv, c.csv) << shown;
+    EXPECT_EQ(options.format, c.format) << shown;
     if (c.command == Command::kUsage) {
       EXPECT_EQ(options.refusal, Outcome::kUsage) << shown;
     }

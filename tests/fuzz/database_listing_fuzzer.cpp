@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(static_cast<std::size_t>(again.count) == std::min<std::size_t>(contents.cities.size(), 512),
             "every record listed in the set up to the 512th is one city");
     for (const zelvorn::ListFinding& finding : findings) {
-      require(finding.kind != zelvorn::ListFinding::Kind::kFieldCut, "a field listed in the set fits its slot");
+      require(finding.kind() != zelvorn::ListFinding::Kind::kFieldCut, "a field listed in the set fits its slot");
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(again.count); ++i) {
       if (warnedInSet[i]) continue;

@@ -103,14 +103,14 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
   for (const zelvorn::ListFinding& finding : findings) {
     using Kind = zelvorn::ListFinding::Kind;
     if (finding.line == 0) {
-      require(finding.kind == Kind::kNoCities || finding.kind == Kind::kWindowsText ||
-                  finding.kind == Kind::kUtf16WithoutMark || finding.kind == Kind::kZoneChange,
+      require(finding.kind() == Kind::kNoCities || finding.kind() == Kind::kWindowsText ||
+                  finding.kind() == Kind::kUtf16WithoutMark || finding.kind() == Kind::kZoneChange,
               "only findings about the list as a whole have no line");
       continue;
     }
     require(finding.line >= lastLine && finding.line <= lines, "findings in the order of the lines, on lines of the list");
     lastLine = finding.line;
-    const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind)];
+    const std::size_t kept = ++ofKind[static_cast<std::size_t>(finding.kind())];
     require(kept <= zelvorn::ListFindings::kKeptPerKind, "no more findings of a kind kept than are printed");
     const std::string text = zelvorn::warningText(finding);
     require(!text.empty(), "a warning says something");
@@ -126,12 +126,13 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const bool csv = size > 0 && data[0] == kCsvFlag;
-  if (csv) ++data, --size;
+  const zelvorn::ListFormat format =
+      size > 0 && data[0] == kCsvFlag ? zelvorn::ListFormat::kCsv : zelvorn::ListFormat::kTab;
+  if (format != zelvorn::ListFormat::kTab) ++data, --size;
   const bool zones = size > 0 && data[0] == kZonesFlag;
   if (zones) ++data, --size;
   const std::string list(reinterpret_cast<const char*>(data), size);
-  const zelvorn::ReadingOptions bytes{.csv = csv};
+  const zelvorn::ReadingOptions bytes{.format = format};
   const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, nullptr, &bytes);
   const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
   checkDatabase(table, database);
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (zones) {
     zelvorn::ListFindings zoned;
-    const zelvorn::ReadingOptions options{.csv = csv, .zones = true, .instant = kInstant};
+    const zelvorn::ReadingOptions options{.format = format, .zones = true, .instant = kInstant};
     const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, &zoned, &options);
     const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
     checkDatabase(table, database);
@@ -173,14 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {
     zelvorn::ListFindings converted;
-    const zelvorn::ReadingOptions options{.charset = charset, .csv = csv};
+    const zelvorn::ReadingOptions options{.charset = charset, .format = format};
     const zelvorn::CityTable table = zelvorn::fuzzing::readList(list, &converted, &options);
     const std::vector<std::uint8_t> database = zelvorn::buildDatabase(table, "Cities");
     checkDatabase(table, database);
     checkFindings(converted, data, size);
     for (const zelvorn::ListFinding& finding : converted) {
-      require(finding.kind != zelvorn::ListFinding::Kind::kUtf8Text &&
-                  finding.kind != zelvorn::ListFinding::Kind::kByteOrderMark,
+      require(finding.kind() != zelvorn::ListFinding::Kind::kUtf8Text &&
+                  finding.kind() != zelvorn::ListFinding::Kind::kByteOrderMark,
               "with a character set, UTF-8 is no finding");
     }
     const zelvorn::DatabaseContents contents = zelvorn::readDatabase(database);

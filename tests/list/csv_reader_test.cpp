@@ -9,7 +9,6 @@
 #include "support/lists.h"
 #include "support/test_support.h"
 #include "system/block_reader.h"
-#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
@@ -40,7 +39,7 @@ void PrintTo(const StoredCity& city, std::ostream* out) {
   *out << "{\"" << city.name << "\", " << city.minutes << ", \"" << city.label << "\"}";
 }
 
-const ReadingOptions kCsv{.csv = true};
+const ReadingOptions kCsv{.format = ListFormat::kCsv};
 
 struct CsvCase {
   std::string list;
@@ -117,108 +116,24 @@ TEST(ReadCsvList, StopsAtTheTableFull) {
   const CityTable table = readList(list, findings, kCsv);
   ASSERT_EQ(table.count, CityTable::kCapacity);
   EXPECT_EQ(std::string(table.slots[CityTable::kCapacity - 1].cityName.data()), "C511");
-  EXPECT_EQ(warningLines("cities.csv", findings),
-            "cities.csv:1: note: the first row reads like a header (\"City\", \"Hours\", \"Label\") and is skipped\n"
-            "cities.csv:514: warning: the list has more than 512 cities; reading stopped here, and this line and all "
-            "after it are not read\n");
+  EXPECT_EQ(testing::foundIn(findings),
+            (std::vector<testing::Found>{{1, ListFinding::Kind::kCsvHeader}, {514, ListFinding::Kind::kTableFull}}));
 }
 
 TEST(ReadCsvList, ConvertsTheCellsIntoTheCharacterSet) {
   const CityTable table =
-      readList("\xEF\xBB\xBF" "Z\xC3\xBCrich,1,\"M\xC3\x9CNCHEN\"\n", ReadingOptions{.charset = Charset::kPalmLatin, .csv = true});
+      readList("\xEF\xBB\xBF" "Z\xC3\xBCrich,1,\"M\xC3\x9CNCHEN\"\n", ReadingOptions{.charset = Charset::kPalmLatin, .format = ListFormat::kCsv});
   EXPECT_EQ(citiesOf(table), (std::vector<StoredCity>{{"Z\xFCrich", 60, "M\xDCNCHEN"}}));
 }
 
 TEST(ReadCsvList, GivesTheLineAndHoursAsWritten) {
   CitySources sources;
-  readList("City;Hours\n\"New\nYork\";-5\n\nMumbai;5,5;IST\n", ReadingOptions{.sources = &sources, .csv = true});
+  readList("City;Hours\n\"New\nYork\";-5\n\nMumbai;5,5;IST\n", ReadingOptions{.sources = &sources, .format = ListFormat::kCsv});
   ASSERT_EQ(sources.size(), 2u);
   EXPECT_EQ(sources[0].line, 2u);
   EXPECT_EQ(sources[0].hours, "-5");
   EXPECT_EQ(sources[1].line, 5u);
   EXPECT_EQ(sources[1].hours, "5,5");
-}
-
-struct WarningCase {
-  std::string list;
-  std::string warnings;
-};
-
-TEST(ReadCsvList, WarnsAsTheTabSeparatedListDoes) {
-  const WarningCase cases[] = {
-      {"City,Offset,Label\nLondon,0,GMT\n",
-       "cities.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is skipped\n"},
-      {"\n\nName;Hours\n",
-       "cities.csv:3: note: the first row reads like a header (\"Name\", \"Hours\") and is skipped\n"
-       "cities.csv: warning: the list holds no city, so the database has no records\n"},
-      {"\"New\nYork\",-5,EST\n\"Los\r\nAngeles\",-8,\"P\nS\nT\"\n",
-       "cities.csv:1: warning: the name \"New York\" held a line break inside its quotes, which was read as a space\n"
-       "cities.csv:3: warning: the name \"Los Angeles\" held a line break inside its quotes, which was read as a "
-       "space\n"
-       "cities.csv:3: warning: the label \"P S T\" held a line break inside its quotes, which was read as a space\n"},
-      {"London,0,GMT\n,1,CET\n",
-       "cities.csv:2: warning: the row's first cell is empty, so it holds no city; it is skipped\n"},
-      {"Nowhere,+5:30,X\nKathmandu,5.75,NPT\nFar,15,F\n",
-       "cities.csv:1: warning: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for "
-       "UTC+5:30, or convert with --zones, which reads it so)\n"
-       "cities.csv:2: warning: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as "
-       "the list holds whole and half hours only; --zones reads it as UTC+5:45\n"
-       "cities.csv:3: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes\n"},
-      {"A name longer than thirty-one bytes,1,LONGLABELS\n",
-       "cities.csv:1: warning: name is longer than 31 bytes; kept \"A name longer than thirty-one b\" and dropped "
-       "\"ytes\"\n"
-       "cities.csv:1: warning: label is longer than 9 bytes; kept \"LONGLABEL\" and dropped \"S\"\n"},
-      {"\"5 \";\" 5\";X\n",
-       "cities.csv:1: warning: the name \"5 \" ends with a space, which the handheld shows as part of it (spaces "
-       "belong to the fields)\n"
-       "cities.csv:1: warning: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for "
-       "UTC+5)\n"},
-      {"Mac\rStyle,1,L\n",
-       "cities.csv:1: warning: the name \"Mac\\rStyle\" holds a carriage return: only a line feed ends a line, so "
-       "lines ended by carriage returns alone, as old Mac editors write them, run together\n"},
-      {"London,0,GMT\x1aRome,1,CET\n",
-       "cities.csv:1: warning: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read\n"},
-      {"#London,0,GMT\n",
-       "cities.csv:1: warning: the line starts with '#' but the list has no comments: it is read as the city "
-       "\"#London\"\n"},
-      // Spaces where the list's separator was meant, worded for its cells.
-      {"London 0 GMT\n",
-       "cities.csv:1: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
-       "minutes (cells are separated by commas, not spaces)\n"},
-      {"Paris;1;CET\nLondon 0 GMT;;\n",
-       "cities.csv:2: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
-       "minutes (cells are separated by semicolons, not spaces)\n"},
-      {"Paris\t1\tCET\n\"London 0 GMT\"\n",
-       "cities.csv:2: warning: the row has no hours, so all of \"London 0 GMT\" is the name and the offset is 0 "
-       "minutes (cells are separated by tabs, not spaces)\n"},
-      {"Route 66,-6,CST\nRoute 66\n", ""},
-      // What a cell loses past its limit and after a NUL byte.
-      {"Oslo\0x,1,N\0yz\n"s,
-       "cities.csv:1: warning: a NUL byte ends the name cell early; the 1 byte after it in the cell is ignored\n"
-       "cities.csv:1: warning: a NUL byte ends the label cell early; the 2 bytes after it in the cell are ignored\n"},
-      {"Oslo\0,1,N\0\nBergen,1,B,\0tail\n"s, ""},
-      {"\0Oslo,1,N\n"s,
-       "cities.csv:1: warning: a NUL byte ends the name cell early; the 4 bytes after it in the cell are ignored\n"
-       "cities.csv:1: warning: the row's first cell is empty, so it holds no city; it is skipped\n"
-       "cities.csv: warning: the list holds no city, so the database has no records\n"},
-      {"Oslo,1" + std::string(1022, ' ') + "x\n",
-       "cities.csv:1: warning: the hours cell is longer than 1023 bytes; its last byte is dropped\n"},
-      {"Bergen,1,B\nOslo,1" + std::string(1021, ' ') + "\txy,N\n",
-       "cities.csv:2: warning: the hours cell is longer than 1023 bytes; its last 2 bytes are dropped\n"},
-      {"Oslo,1" + std::string(1022, ' ') + "\n", ""},
-      {"Oslo,1,\"" + std::string(1030, 'N') + "\0x\"\n"s,
-       "cities.csv:1: warning: the label cell is longer than 1023 bytes; its last 9 bytes are dropped\n"
-       "cities.csv:1: warning: label is longer than 9 bytes; kept \"NNNNNNNNN\" and dropped \"" +
-           std::string(1014, 'N') + "\"\n"},
-      {"Oslo,1,L,\"" + std::string(2000, 'x') + "\"\n", ""},
-      {"London,0,GMT\nMumbai,5.5,IST\n\"Washington, D.C.\",-5,EST\nMumbai,\"5,5\",IST\n", ""},
-      {"London;0;GMT\nMumbai;5,5;IST\n\"Washington; D.C.\";-5;EST\n", ""},
-  };
-  for (const WarningCase& test : cases) {
-    ListFindings findings;
-    readList(test.list, findings, kCsv);
-    EXPECT_EQ(warningLines("cities.csv", findings), test.warnings) << test.list;
-  }
 }
 
 // Rows of every shape across the ends of the blocks the list is read in,
@@ -254,7 +169,7 @@ TEST(ReadCsvList, ReadsRowsAcrossBlocksAsTheTabSeparatedLines) {
   ASSERT_GT(csv.size(), BlockReader::kLeadBlockSize);
   ListFindings findings;
   testing::expectSameTable(readList(csv, findings, kCsv), readList(tabs));
-  EXPECT_EQ(warningLines("cities.csv", findings), "");
+  EXPECT_EQ(testing::foundIn(findings), std::vector<testing::Found>{});
 }
 
 TEST(ReadCsvList, TabSeparatedListsAreReadAsEver) {
@@ -271,10 +186,10 @@ TEST(CsvScanner, HoldsNoMoreOfACellThanASlotCouldNeed) {
   EXPECT_EQ(std::string(table.slots[0].cityName.data()), std::string(31, 'x'));
   ASSERT_EQ(findings.size(), 3u);
   // The quote is never closed: the cell runs to the end of the list.
-  EXPECT_EQ(findings[0].kind, ListFinding::Kind::kLongLine);
-  EXPECT_EQ(findings[0].ignoredBytes, std::string(5000, 'x').size() + 6 - CsvScanner::kMaxCellBytes);
-  EXPECT_EQ(findings[1].kind, ListFinding::Kind::kCsvLineBreak);
-  EXPECT_EQ(findings[1].read.size(), CsvScanner::kMaxCellBytes);
+  EXPECT_EQ(findings[0].kind(), ListFinding::Kind::kLongLine);
+  EXPECT_EQ(findings[0].as<ListFinding::LongLine>().ignoredBytes, std::string(5000, 'x').size() + 6 - CsvScanner::kMaxCellBytes);
+  EXPECT_EQ(findings[1].kind(), ListFinding::Kind::kCsvLineBreak);
+  EXPECT_EQ(findings[1].as<ListFinding::CsvLineBreak>().read.size(), CsvScanner::kMaxCellBytes);
 }
 
 TEST(ReadCsvList, CountsTheFindingsNotShown) {
@@ -284,31 +199,6 @@ TEST(ReadCsvList, CountsTheFindingsNotShown) {
   readList(list, findings, kCsv);
   EXPECT_EQ(findings.notKept(ListFinding::Kind::kCsvLineBreak), 5u);
   EXPECT_EQ(findings.notKept(ListFinding::Kind::kCsvNoName), 5u);
-  EXPECT_EQ(moreWarnings(findings), (std::vector<std::string>{"5 more fields held a line break inside their quotes",
-                                                              "5 more rows have an empty first cell and are skipped"}));
-}
-
-TEST(ReadCsvList, CountsTheCellsLostInTheirOwnWords) {
-  std::string list;
-  for (int row = 0; row < 22; ++row) {
-    list += "Oslo\0x,1,L\nLondon 0 GMT\nBergen,"s + std::string(1030, '1') + ",B\n";
-  }
-  ListFindings findings;
-  readList(list, findings, kCsv);
-  EXPECT_EQ(moreWarnings(findings),
-            (std::vector<std::string>{"2 more cells end early at a NUL byte",
-                                      "2 more rows have no hours but read like cells separated by spaces",
-                                      "2 more cells are longer than 1023 bytes",
-                                      "2 more hours lie outside every time zone (-12 to +14 hours)"}));
-}
-
-TEST(ReadCsvList, OnlyTheHeaderAndAChangeAheadAreNotes) {
-  for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
-    EXPECT_EQ(isNote(static_cast<ListFinding::Kind>(kind)),
-              kind == static_cast<std::size_t>(ListFinding::Kind::kCsvHeader) ||
-                  kind == static_cast<std::size_t>(ListFinding::Kind::kZoneChange))
-        << kind;
-  }
 }
 
 // Saved by LibreOffice Calc from the .fods beside each, in English with
@@ -326,12 +216,10 @@ TEST(ReadCsvList, ReadsWhatASpreadsheetSaves) {
         testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/tests/list/fixtures/" + fixture);
     ListFindings findings;
     EXPECT_EQ(citiesOf(readList(list, findings, kCsv)), cities) << fixture;
-    EXPECT_EQ(warningLines("cities.csv", findings),
-              "cities.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is "
-              "skipped\n"
-              "cities.csv:7: warning: the name \"Rio de Janeiro\" held a line break inside its quotes, which was "
-              "read as a space\n")
+    EXPECT_EQ(testing::foundIn(findings),
+              (std::vector<testing::Found>{{1, ListFinding::Kind::kCsvHeader}, {7, ListFinding::Kind::kCsvLineBreak}}))
         << fixture;
+    EXPECT_EQ(findings[1].as<ListFinding::CsvLineBreak>().read, "Rio de Janeiro") << fixture;
   }
 }
 

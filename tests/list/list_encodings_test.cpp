@@ -8,32 +8,32 @@
 #include "support/lists.h"
 #include "support/test_support.h"
 #include "support/utf16.h"
-#include "support/warnings.h"
 #include "system/block_reader.h"
-#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
 using testing::Backing;
-using testing::kCharsetAdvice;
 using testing::utf16;
 using testing::utf16be;
 using testing::utf16le;
 using Strings = std::vector<std::string>;
+using testing::Found;
+using Kind = ListFinding::Kind;
 
 struct Read {
   // Each city as "name|minutes|label", the name and label as stored.
   Strings cities;
-  // Each finding as "<line>: <text>".
-  Strings warnings;
+  // Each finding's line and kind.
+  std::vector<Found> found;
 };
 
-Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile, bool csv = false) {
+Read readAs(const std::string& list, Charset charset, Backing backing = Backing::kTemporaryFile,
+            ListFormat format = ListFormat::kTab) {
   CityTable table;
   ListFindings findings;
-  const ReadingOptions options{.charset = charset, .csv = csv};
+  const ReadingOptions options{.charset = charset, .format = format};
   EXPECT_FALSE(testing::readListBytes(list, table, &findings, &options, backing).has_value());
   Read read;
   for (std::int32_t i = 0; i < table.count; ++i) {
@@ -41,23 +41,20 @@ Read readAs(const std::string& list, Charset charset, Backing backing = Backing:
     read.cities.push_back(std::string(city.cityName.data()) + "|" + std::to_string(city.offsetMinutes) + "|" +
                           std::string(city.label.data()));
   }
-  for (const ListFinding& finding : findings) {
-    read.warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
-  }
+  read.found = testing::foundIn(findings);
   return read;
 }
 
-const std::string kWindows1252 =
-    "0: the list is not UTF-8, so it is read as Windows-1252 text, as Western European Windows editors save it";
-const std::string kWindows932 =
-    "0: the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows editors save it";
+// The note on the list as a whole that it was taken as its handhelds'
+// Windows code page.
+const Found kWindowsText{0, Kind::kWindowsText};
 
 // A list in some encoding, read with `charset`, and what it gives.
 struct EncodedList {
   std::string list;
   Charset charset;
   Strings cities;
-  Strings warnings;
+  std::vector<Found> found;
 };
 
 TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
@@ -67,21 +64,16 @@ TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
       {utf16le("Zürich\t1\tZRH\r\nOslo\t1\n"),
        Charset::kBytes,
        {"Z\xC3\xBCrich|60|ZRH", "Oslo|60|"},
-       {"1: the name \"Zürich\" is UTF-8, and the handheld shows its bytes in its own character set (said once for "
-        "the list); " +
-        kCharsetAdvice}},
+       {{1, Kind::kUtf8Text}}},
       {utf16be("Zürich\t1\tZRH\n"),
        Charset::kBytes,
        {"Z\xC3\xBCrich|60|ZRH"},
-       {"1: the name \"Zürich\" is UTF-8, and the handheld shows its bytes in its own character set (said once for "
-        "the list); " +
-        kCharsetAdvice}},
+       {{1, Kind::kUtf8Text}}},
       {utf16le("Oslo\t1\tOSL\n"), Charset::kBytes, {"Oslo|60|OSL"}, {}},
       {utf16le("Zürich\t1\tZRH\r\nŁódź\t1\n"),
        Charset::kPalmLatin,
        {"Z\xFCrich|60|ZRH", "L\xF3" "dz|60|"},
-       {"2: the name holds U+0141 \"Ł\", which the character set lacks; stored \"L\" instead",
-        "2: the name holds U+017A \"ź\", which the character set lacks; stored \"z\" instead"}},
+       {{2, Kind::kCharacterReplaced}, {2, Kind::kCharacterReplaced}}},
       {utf16be("Zürich\t1\tZRH\n"), Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {}},
       {utf16le("東京\t9\t東京\n"), Charset::kShiftJis, {"\x93\x8C\x8B\x9E|540|\x93\x8C\x8B\x9E"}, {}},
       {utf16be("大阪\t9\tｵｻｶ\n"), Charset::kShiftJis, {"\x91\xE5\x8D\xE3|540|\xB5\xBB\xB6"}, {}},
@@ -90,41 +82,40 @@ TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
       {utf16le("Smile 😀\t1\n"),
        Charset::kPalmLatin,
        {"Smile ?|60|"},
-       {"1: the name holds U+1F600 \"😀\", which the character set lacks; stored \"?\" instead"}},
+       {{1, Kind::kCharacterReplaced}}},
       {"\xFF\xFE" "A\0\x00\xD8\t\0" "1\0\n\0"s,
        Charset::kPalmLatin,
        {"A?|60|"},
-       {"1: the name holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+       {{1, Kind::kCharacterReplaced}}},
       {"\xFF\xFE" "A\0\t\0" "1\0\t\0B"s,
        Charset::kPalmLatin,
        {"A|60|?"},
-       {"1: the label holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+       {{1, Kind::kCharacterReplaced}}},
       // A UTF-16 list whose text is only the mark holds no city.
-      {"\xFF\xFE", Charset::kBytes, {}, {"0: the list holds no city, so the database has no records"}},
+      {"\xFF\xFE", Charset::kBytes, {}, {{0, Kind::kNoCities}}},
 
       // Not UTF-8, with a set: the Windows code page of its handhelds.
       {"Z\xFCrich\t1\tZRH\nK\xF6ln\t1\t\x80\n",
        Charset::kPalmLatin,
        {"Z\xFCrich|60|ZRH", "K\xF6ln|60|\x80"},
-       {kWindows1252}},
+       {kWindowsText}},
       {"\x8Elina\t1\t\x9B\n",
        Charset::kPalmLatin,
        {"Zlina|60|?"},
-       {kWindows1252, "1: the name holds U+017D \"Ž\", which the character set lacks; stored \"Z\" instead",
-        "1: the label holds U+203A \"›\", which the character set lacks; stored \"?\" instead"}},
+       {kWindowsText, {1, Kind::kCharacterReplaced}, {1, Kind::kCharacterReplaced}}},
       // 0x81 means nothing in code page 1252.
       {"A\x81\t1\n",
        Charset::kPalmLatin,
        {"A?|60|"},
-       {kWindows1252, "1: the name holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
-      {"\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n", Charset::kShiftJis, {"\x93\x8C\x8B\x9E|540|\xB5\xBB\xB6"}, {kWindows932}},
+       {kWindowsText, {1, Kind::kCharacterReplaced}}},
+      {"\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n", Charset::kShiftJis, {"\x93\x8C\x8B\x9E|540|\xB5\xBB\xB6"}, {kWindowsText}},
       {"Z\xFCrich\t1\n",
        Charset::kShiftJis,
        {"Z?rich|60|"},
-       {kWindows932, "1: the name holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+       {kWindowsText, {1, Kind::kCharacterReplaced}}},
       // A lead byte at the end of the list is no character.
       {"A\t1\t\x93", Charset::kShiftJis, {"A|60|?"},
-       {kWindows932, "1: the label holds U+FFFD \"\xEF\xBF\xBD\", which the character set lacks; stored \"?\" instead"}},
+       {kWindowsText, {1, Kind::kCharacterReplaced}}},
 
       // Without a set, bytes stay bytes.
       {"Z\xFCrich\t1\n", Charset::kBytes, {"Z\xFCrich|60|"}, {}},
@@ -133,33 +124,28 @@ TEST(ListEncodings, ListsInUtf16AndWindowsCodePages) {
       {"\xEF\xBB\xBFZ\xFCrich\t1\n",
        Charset::kPalmLatin,
        {"Z?rich|60|"},
-       {"1: the name holds \"\\xFC\", which is not UTF-8; stored \"?\" instead"}},
+       {{1, Kind::kNotUtf8}}},
       {"Zürich\t1\tÅ\xFF\n",
        Charset::kPalmLatin,
        {"Z\xFCrich|60|\xC5?"},
-       {"1: the label holds \"\\xFF\", which is not UTF-8; stored \"?\" instead"}},
-      {"Zürich\t1\nK\xF6ln\t1\n", Charset::kPalmLatin, {"Z\xC3\xBCrich|60|", "K\xF6ln|60|"}, {kWindows1252}},
+       {{1, Kind::kNotUtf8}}},
+      {"Zürich\t1\nK\xF6ln\t1\n", Charset::kPalmLatin, {"Z\xC3\xBCrich|60|", "K\xF6ln|60|"}, {kWindowsText}},
 
       // UTF-16 without its mark is read byte for byte, with a warning.
       {utf16("London\t0\tGMT\n", false),
        Charset::kBytes,
        {"L|0|"},
-       {"0: the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but is "
-        "read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte order mark",
-        "1: a NUL byte ends the line early; the 22 bytes after it are ignored"}},
+       {{0, Kind::kUtf16WithoutMark}, {1, Kind::kNulEndsLine}}},
       {utf16("London\t0\tGMT\n", true),
        Charset::kPalmLatin,
        {},
-       {"0: the list reads like UTF-16 without a byte order mark (every other byte of its start is zero), but is "
-        "read byte for byte, so each NUL byte ends its line; save it as UTF-8, or as UTF-16 with a byte order mark",
-        "1: a NUL byte ends the line early; the 24 bytes after it are ignored",
-        "0: the list holds no city, so the database has no records"}},
+       {{0, Kind::kUtf16WithoutMark}, {1, Kind::kNulEndsLine}, {0, Kind::kNoCities}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     const Read read = readAs(c.list, c.charset);
     EXPECT_EQ(read.cities, c.cities);
-    EXPECT_EQ(read.warnings, c.warnings);
+    EXPECT_EQ(read.found, c.found);
   }
 }
 
@@ -170,14 +156,14 @@ TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
       {utf16le("City;Offset;Label\r\nZürich;1;ZRH\r\nMumbai;5,5;IST\r\n"),
        Charset::kPalmLatin,
        {"Z\xFCrich|60|ZRH", "Mumbai|330|IST"},
-       {"1: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is skipped"}},
+       {{1, Kind::kCsvHeader}}},
       {utf16be("Zürich,1,ZRH\n"), Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {}},
-      {"Z\xFCrich,1,ZRH\n", Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {kWindows1252}},
+      {"Z\xFCrich,1,ZRH\n", Charset::kPalmLatin, {"Z\xFCrich|60|ZRH"}, {kWindowsText}},
   };
   for (const auto& c : cases) {
-    const Read read = readAs(c.list, c.charset, Backing::kTemporaryFile, /*csv=*/true);
+    const Read read = readAs(c.list, c.charset, Backing::kTemporaryFile, ListFormat::kCsv);
     EXPECT_EQ(read.cities, c.cities) << c.list;
-    EXPECT_EQ(read.warnings, c.warnings) << c.list;
+    EXPECT_EQ(read.found, c.found) << c.list;
   }
 }
 
@@ -185,8 +171,8 @@ TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
 // UTF-16.
 TEST(ListEncodings, NulBytesAloneDoNotReadLikeUtf16) {
   for (const std::string& list : {std::string(100, '\0'), "a\0b\0c\0\n"s, "Oslo\t1\0\n"s + std::string(40, '\0')}) {
-    for (const std::string& warning : readAs(list, Charset::kBytes).warnings) {
-      EXPECT_EQ(warning.find("UTF-16"), std::string::npos) << warning;
+    for (const auto& [line, kind] : readAs(list, Charset::kBytes).found) {
+      EXPECT_NE(kind, Kind::kUtf16WithoutMark) << line;
     }
   }
 }
@@ -220,11 +206,12 @@ TEST(ListEncodings, CharactersCutByTheEndOfABlockComeTogether) {
       ASSERT_FALSE(kanji.cities.empty());
       EXPECT_EQ(kanji.cities.front(), "\x93\x8C|540|");
       EXPECT_EQ(kanji.cities.back(), "\x8B\x9E|540|");
-      EXPECT_EQ(kanji.warnings, Strings{kWindows932});
+      EXPECT_EQ(kanji.found, std::vector<Found>{kWindowsText});
       const Read smiled = readAs(smile, Charset::kPalmLatin, backing);
       ASSERT_FALSE(smiled.cities.empty());
       EXPECT_EQ(smiled.cities.back(), "?|60|");
-      EXPECT_EQ(smiled.warnings.size(), 1u);
+      ASSERT_EQ(smiled.found.size(), 1u);
+      EXPECT_EQ(smiled.found[0].second, Kind::kCharacterReplaced);
     }
   }
 }

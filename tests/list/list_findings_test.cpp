@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "list/city_list_reader.h"
@@ -10,178 +12,18 @@
 #include "support/test_support.h"
 #include "support/warnings.h"
 #include "system/block_reader.h"
-#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
-using testing::kCharsetAdvice;
 using testing::readList;
-using Warnings = std::vector<std::string>;
 
-// The warnings about `list` as "<line>: <text>", after checking that looking
-// for them changed nothing in the table.
-Warnings warningsAbout(const std::string& list) {
-  ListFindings findings;
-  const CityTable inspected = readList(list, findings);
-  testing::expectSameTable(inspected, readList(list));
-  Warnings warnings;
-  for (const ListFinding& finding : findings)
-    warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
-  return warnings;
-}
+using testing::Found;
+using Kind = ListFinding::Kind;
 
-const std::string kName32 = "San Cristobal de las Casas, Chiapas";
-
-TEST(ListFindings, EachLineAndTheWarningsItGives) {
-  const struct {
-    std::string list;
-    Warnings warnings;
-  } cases[] = {
-      // Hours that are no plain number, and how they were probably meant.
-      {"Mumbai\t+5:30\tIST\n",
-       {"1: hours \"+5:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with --zones, which reads it so)"}},
-      {"Mumbai\t+05:30\tIST\n",
-       {"1: hours \"+05:30\" is not a number of hours; stored as -31416 minutes (write 5.5 for UTC+5:30, or convert with --zones, which reads it so)"}},
-      {"A\tUTC-03:00\n",
-       {"1: hours \"UTC-03:00\" is not a number of hours; stored as 2560 minutes (write -3 for UTC-3, or convert with --zones, which reads it so)"}},
-      {"St. John's\t-3:30\n",
-       {"1: hours \"-3:30\" is not a number of hours; stored as 20344 minutes (write -3.5 for UTC-3:30, or convert with --zones, which reads it so)"}},
-      {"Lima\t-5:00\n", {"1: hours \"-5:00\" is not a number of hours; stored as -32320 minutes (write -5 for UTC-5, or convert with --zones, which reads it so)"}},
-      {"A\t5 \tX\n", {"1: hours \"5 \" is not a number of hours; stored as 2040 minutes (write 5 for UTC+5)"}},
-      {"A\t 5\n", {"1: hours \" 5\" is not a number of hours; stored as -9300 minutes (write 5 for UTC+5)"}},
-      {"Cairo\tUTC+2\n", {"1: hours \"UTC+2\" is not a number of hours; stored as 26192 minutes (write 2 for UTC+2, or convert with --zones, which reads it so)"}},
-      {"A\tgmt -3:30\n",
-       {"1: hours \"gmt -3:30\" is not a number of hours; stored as 20296 minutes (write -3.5 for UTC-3:30)"}},
-      {"London\tGMT\n", {"1: hours \"GMT\" is not a number of hours; stored as 26488 minutes (write 0 for UTC; --zones reads it as the zone Etc/GMT)"}},
-      {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
-      {"A\t\xE2\x88\x92"
-       "5\n",
-       {"1: hours \"\xE2\x88\x92"
-        "5\" is not a number of hours; stored as -15332 minutes (write -5 for UTC-5)"}},
-      {"A\t+-5\n", {"1: hours \"+-5\" is not a number of hours; stored as -1500 minutes (write -5 for UTC-5)"}},
-      {"A\t--5\n", {"1: hours \"--5\" is not a number of hours; stored as 1500 minutes (write -5 for UTC-5)"}},
-      {"A\t++5\n", {"1: hours \"++5\" is not a number of hours; stored as -2700 minutes (write 5 for UTC+5)"}},
-      {"A\t-\n", {"1: hours \"-\" is not a number of hours; stored as 0 minutes"}},
-      {"A\t.\n", {"1: hours \".\" is not a number of hours; stored as 0 minutes"}},
-      {"A\tfive\n", {"1: hours \"five\" is not a number of hours; stored as 22700 minutes"}},
-      {"Kathmandu\t5:45\n",
-       {"1: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds whole and half hours "
-        "only; --zones reads it as UTC+5:45)"}},
-      {"Zurich\tEurope/Zurich\n",
-       {"1: hours \"Europe/Zurich\" is not a number of hours; stored as 13848 minutes (--zones reads it as the zone "
-        "Europe/Zurich)"}},
-      {"Kathmandu\tAsia/Kathmandu\n",
-       {"1: hours \"Asia/Kathmandu\" is not a number of hours; stored as -12724 minutes (--zones reads it as the zone "
-        "Asia/Kathmandu)"}},
-      {"Lima\tGMT-5\n",
-       {"1: hours \"GMT-5\" is not a number of hours; stored as 25860 minutes (write -5 for UTC-5, or convert with --zones, which reads it so)"}},
-      {"Kathmandu\t5,75\n",
-       {"1: hours \"5,75\" is not a number of hours; stored as 18356 minutes (the list holds whole and half hours "
-        "only)"}},
-      {"Delta\t\tLBL\n",
-       {"1: hours \"LBL\" is not a number of hours; stored as -16128 minutes (two tabs in a row count as one, so this "
-        "field after them was taken as the hours; write 0 between them for no offset)"}},
-      // Plain numbers that no list line means.
-      {"Kathmandu\t5.75\tNPT\n",
-       {"1: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
-        "and half hours only; --zones reads it as UTC+5:45"}},
-      {"Kathmandu\t.75\tNPT\n",
-       {"1: hours \".75\" have a fraction other than .0 or .5; stored as 0 minutes (UTC), as the list holds whole "
-        "and half hours only; --zones reads it as UTC+0:45"}},
-      {"A\t-3.25\n",
-       {"1: hours \"-3.25\" have a fraction other than .0 or .5; stored as -180 minutes (UTC-3), as the list holds "
-        "whole and half hours only; --zones reads it as UTC-3:15"}},
-      {"A\t5.05\n",
-       {"1: hours \"5.05\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds whole "
-        "and half hours only; --zones reads it as UTC+5:03"}},
-      {"A\t15\n", {"1: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
-      {"A\t-12.5\n", {"1: hours \"-12.5\" lie outside every time zone (-12 to +14 hours); stored as -750 minutes"}},
-      {"A\t1000\n",
-       {"1: hours \"1000\" lie outside every time zone (-12 to +14 hours); stored as -5536 minutes (the minutes wrap "
-        "around at 16 bits)"}},
-      {"A\t1092\n",
-       {"1: hours \"1092\" lie outside every time zone (-12 to +14 hours); stored as -16 minutes (the minutes wrap "
-        "around at 16 bits)"}},
-      {"A\t99999999999999999999\n",
-       {"1: hours \"99999999999999999999\" lie outside every time zone (-12 to +14 hours); stored as -60 minutes (the "
-        "minutes wrap around at 16 bits)"}},
-      {"A\t15.75\n",
-       {"1: hours \"15.75\" have a fraction other than .0 or .5; stored as 900 minutes (UTC+15), as the list holds "
-        "whole and half hours only; --zones reads it as UTC+15:45",
-        "1: hours \"15.75\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
-      // Fields cut to their slots.
-      {kName32 + "\t-6\tCHIAPASXYZ\n",
-       {"1: name is longer than 31 bytes; kept \"San Cristobal de las Casas, Chi\" and dropped \"apas\"",
-        "1: label is longer than 9 bytes; kept \"CHIAPASXY\" and dropped \"Z\""}},
-      {std::string(30, 'a') + "\xC3\xBC\t1\n",
-       {"1: name is longer than 31 bytes; kept \"" + std::string(30, 'a') +
-            "\\xC3\" and dropped \"\\xBC\", cutting a "
-            "UTF-8 character in two",
-        "1: the name \"" + std::string(30, 'a') +
-            "\xC3\xBC\" is UTF-8, and the handheld shows its bytes in its own "
-            "character set (said once for the list); " +
-            kCharsetAdvice}},
-      // Spaces where tabs belong.
-      {"London 0 GMT\n",
-       {"1: the line has no tab, so all of \"London 0 GMT\" is the name and the offset is 0 minutes (fields are "
-        "separated by tabs, not spaces)"}},
-      {"Los Angeles -8 PST\n",
-       {"1: the line has no tab, so all of \"Los Angeles -8 PST\" is the name and the offset is 0 minutes (fields are "
-        "separated by tabs, not spaces)"}},
-      // Carriage returns that end no line.
-      {"Oslo\t1\tOSL\rRome\t2\tROM\r",
-       {"1: the label \"OSL\\rRome\" holds a carriage return: only a line feed ends a line, so lines ended by carriage "
-        "returns alone, as old Mac editors write them, run together"}},
-      {"Oslo\t1\r\r\n",
-       {"1: hours \"1\\r\" is not a number of hours; stored as -1500 minutes (write 1 for UTC+1)",
-        "1: the hours \"1\\r\" holds a carriage return: only a line feed ends a line, so lines ended by carriage "
-        "returns "
-        "alone, as old Mac editors write them, run together"}},
-      // Bytes that end a line or the list early.
-      {"Oslo\t1\0\tLBL\nRome\t1\n"s, {"1: a NUL byte ends the line early; the 4 bytes after it are ignored"}},
-      {"\n\0City\t1\n"s,
-       {"2: a NUL byte ends the line early; the 6 bytes after it are ignored",
-        "0: the list holds no city, so the database has no records"}},
-      // A list without any city, empty or of blank lines alone.
-      {"", {"0: the list holds no city, so the database has no records"}},
-      {"\n\n\t\t\n\r\n", {"0: the list holds no city, so the database has no records"}},
-      {"Oslo\t1\n\x1a"
-       "Rome\t2\n",
-       {"2: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
-      {"Oslo\t1\x1a"
-       "5\tX\n",
-       {"1: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read"}},
-      // UTF-8 and what looks like a comment.
-      {"\xEF\xBB\xBFOslo\t1\n",
-       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " +
-        kCharsetAdvice}},
-      {"\xEF\xBB\xBFZ\xC3\xBCrich\t1\n",
-       {"1: the list starts with a UTF-8 byte order mark, whose bytes become part of the first line's text; " + kCharsetAdvice,
-        "1: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
-        "for the list); " +
-            kCharsetAdvice}},
-      {"Oslo\t1\nZ\xC3\xBCrich\t1\nK\xC3\xB8"
-       "benhavn\t1\n",
-       {"2: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
-        "for the list); " +
-        kCharsetAdvice}},
-      {"Oslo\t1\t\xC3\x98SL\n",
-       {"1: the label \"\xC3\x98SL\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
-        "for "
-        "the list); " +
-        kCharsetAdvice}},
-      {"# Europe\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"# Europe\""}},
-      {"\t#1\t1\n", {"1: the line starts with '#' but the list has no comments: it is read as the city \"#1\""}},
-      // Text shown in a warning stays one line and harmless to a terminal.
-      {"A\t\x1b[2J\"\\\x7f\xC2\x85\n",
-       {"1: hours \"\\x1B[2J\\\"\\\\\\x7F\\xC2\\x85\" is not a number of hours; stored as -3924 minutes"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(warningsAbout(c.list), c.warnings) << c.list;
-  }
-}
+// What was found in `list`, as each finding's line and kind.
+std::vector<Found> foundAbout(const std::string& list) { return testing::foundIn(testing::findingsAbout(list)); }
 
 TEST(ListFindings, LinesThatGiveNoWarning) {
   for (const std::string& list : std::initializer_list<std::string>{
@@ -198,69 +40,14 @@ TEST(ListFindings, LinesThatGiveNoWarning) {
            std::string(31, 'n') + "\t1\tLABEL6789\n",
            "First\t1\tF" + std::string(1023 - 9, '\t') + "\nNext\t3\n",
        }) {
-    EXPECT_EQ(warningsAbout(list), Warnings{}) << list;
-  }
-}
-
-// What lists saved by spreadsheets and Windows editors hold: lines of
-// comma-separated values, quoted cells, a header row, spaces at the edges of
-// a field, and no city at all.
-TEST(ListFindings, WhatSpreadsheetsLeaveInAList) {
-  const std::string csv = "reads like comma-separated values, so all of ";
-  const std::string csvEnd = " is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv";
-  const std::string shown = ", which the handheld shows as part of it (spaces belong to the fields)";
-  const std::string quotes = " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored "
-                             "as part of it";
-  const struct {
-    std::string list;
-    Warnings warnings;
-  } cases[] = {
-      {"London,0,GMT\n", {"1: the line has no tab but " + csv + "\"London,0,GMT\"" + csvEnd}},
-      {"Oslo\t1\nParis;1;CET\r\n", {"2: the line has no tab but " + csv + "\"Paris;1;CET\"" + csvEnd}},
-      {"\"Mumbai, India\",5.5,IST\n", {"1: the line has no tab but " + csv + "\"\\\"Mumbai, India\\\",5.5,IST\"" + csvEnd}},
-      {"\"London\"\t0\t\"GMT\"\n",
-       {"1: the name \"\\\"London\\\"\"" + quotes, "1: the label \"\\\"GMT\\\"\"" + quotes}},
-      {"\"\"\t1\n", {"1: the name \"\\\"\\\"\"" + quotes}},
-      {" London\t0\tGMT \n",
-       {"1: the name \" London\" starts with a space" + shown, "1: the label \"GMT \" ends with a space" + shown}},
-      {"Oslo\t1\nRome  \t1\t  ROM  \n",
-       {"2: the name \"Rome  \" ends with 2 spaces" + shown,
-        "2: the label \"  ROM  \" starts with 2 spaces and ends with 2 spaces" + shown}},
-      {"A\t1\t \n", {"1: the label \" \" is all spaces" + shown}},
-      {"City\tOffset\tLabel\nLondon\t0\tGMT\n",
-       {"1: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads like a header row "
-        "of column names, but a list has none: it was stored as a city)"}},
-      {"\n\nName\tUTC offset\tZone\n",
-       {"3: hours \"UTC offset\" is not a number of hours; stored as 15800 minutes (the line reads like a header row "
-        "of column names, but a list has none: it was stored as a city)"}},
-      // Only the first line is taken for a header row, and only hours that
-      // are a word; hours with a way to write them keep their hint.
-      {"London\t0\tGMT\nCity\tOffset\tLabel\n",
-       {"2: hours \"Offset\" is not a number of hours; stored as -23624 minutes"}},
-      {"City\tUTC\tLabel\n", {"1: hours \"UTC\" is not a number of hours; stored as -17404 minutes (write 0 for UTC; --zones reads it as the zone Etc/UTC)"}},
-      {"City\tOffset 1\tLabel\n", {"1: hours \"Offset 1\" is not a number of hours; stored as -12644 minutes"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(warningsAbout(c.list), c.warnings) << c.list;
-  }
-  for (const std::string& list : std::initializer_list<std::string>{
-           "Washington, D.C.\t-5\tEST\n",
-           "Washington, D.C.\n",
-           "a,b;c\n",
-           "London,0,GMT\t\n",
-           "Say \"hi\" there\t1\t\"Q\n",
-           "\"\t1\tQ\"\n",
-           "O'Hare\t-6\tCST\n",
-           "Two words\t1\tA B\n",
-       }) {
-    EXPECT_EQ(warningsAbout(list), Warnings{}) << list;
+    EXPECT_EQ(foundAbout(list), std::vector<Found>{}) << list;
   }
 }
 
 TEST(ListFindings, TheExampleListGivesNoWarning) {
   const std::string world = testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
   ASSERT_FALSE(world.empty());
-  EXPECT_EQ(warningsAbout(world), Warnings{});
+  EXPECT_EQ(foundAbout(world), std::vector<Found>{});
 }
 
 TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
@@ -269,18 +56,16 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
   std::string list = std::string(100, '\n');
   for (int i = 0; i < 50; ++i) list += "\r\n";
   list += "A\t+1:00\n\t\t\n";
-  EXPECT_EQ(warningsAbout(list),
-            Warnings{"151: hours \"+1:00\" is not a number of hours; stored as -11072 minutes (write 1 for UTC+1, or convert with --zones, which reads it so)"});
+  EXPECT_EQ(foundAbout(list), (std::vector<Found>{{151, Kind::kHoursNotANumber}}));
 
   // Every piece of a long line has its line's number; the next line has the next.
   const std::string longLine = "First\t1\tF" + std::string(1023 - 9, '\t') + "Second\t2:00\n";
-  EXPECT_EQ(
-      warningsAbout("Oslo\t1\n" + longLine + "Third\t15\n"),
-      (Warnings{"2: the line is longer than 1023 characters; it is read in pieces of 1023, each as a line of its own",
-                "2: hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2, or convert with --zones, which reads it so)",
-                "3: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}));
+  EXPECT_EQ(foundAbout("Oslo\t1\n" + longLine + "Third\t15\n"),
+            (std::vector<Found>{{2, Kind::kLongLine}, {2, Kind::kHoursNotANumber}, {3, Kind::kHoursOutOfRange}}));
   const std::string longer = std::string(3000, 'x') + "\n";
-  EXPECT_EQ(warningsAbout(longer).size(), 4u) << "one warning for the line, one cut name per piece";
+  EXPECT_EQ(foundAbout(longer),
+            (std::vector<Found>{{1, Kind::kFieldCut}, {1, Kind::kLongLine}, {1, Kind::kFieldCut}, {1, Kind::kFieldCut}}))
+      << "one finding for the line, one cut name per piece";
 
   // Around the ends of the first two blocks the list is read in; blank lines
   // behind the cities make the list reach past them.
@@ -290,12 +75,11 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
     for (std::size_t padding = end - 6; padding <= end + 4; ++padding) {
       SCOPED_TRACE("padding " + std::to_string(padding));
       const std::string blank(padding, '\n');
-      EXPECT_EQ(warningsAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n" + after),
-                Warnings{std::to_string(padding + 4) +
-                         ": hours \"2:00\" is not a number of hours; stored as -16608 minutes (write 2 for UTC+2, or convert with --zones, which reads it so)"});
-      EXPECT_EQ(warningsAbout(blank + "Oslo\t1\n\x1a" + std::string(2 * BlockReader::kLongBlockSize + 8000, '\n') +
-                              "Rome\t2\n"),
-                Warnings{})
+      EXPECT_EQ(foundAbout(blank + "\r\nOslo\t1\r\n\r\nRome\t2:00\r\n" + after),
+                (std::vector<Found>{{padding + 4, Kind::kHoursNotANumber}}));
+      EXPECT_EQ(foundAbout(blank + "Oslo\t1\n\x1a" + std::string(2 * BlockReader::kLongBlockSize + 8000, '\n') +
+                           "Rome\t2\n"),
+                std::vector<Found>{})
           << "the look past a 0x1A reaches one block further, not to the end of the file";
     }
   }
@@ -304,15 +88,12 @@ TEST(ListFindings, LinesAreNumberedByTheirLineFeeds) {
 TEST(ListFindings, ReadingStopsAtTheLineOfThe513thCity) {
   std::string list;
   for (int i = 0; i < 600; ++i) list += "City " + std::to_string(i) + "\t1\tL" + std::to_string(i) + "\n\n";
-  EXPECT_EQ(warningsAbout(list),
-            Warnings{"1025: the list has more than 512 cities; reading stopped here, and this line and all after it "
-                     "are not read"});
+  EXPECT_EQ(foundAbout(list), (std::vector<Found>{{1025, Kind::kTableFull}}));
   // 512 cities and blank lines after them are no reason to warn.
-  EXPECT_EQ(warningsAbout(list.substr(0, list.find("City 512")) + "\n\t\n"), Warnings{});
+  EXPECT_EQ(foundAbout(list.substr(0, list.find("City 512")) + "\n\t\n"), std::vector<Found>{});
 }
 
 TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
-  using Kind = ListFinding::Kind;
   using Field = ListFinding::Field;
   const std::string list = "\xEF\xBB\xBFŁódź\t1\tA\xC3\n"
                            "Zürich\t1\tŽ€\n"
@@ -343,25 +124,35 @@ TEST(ListFindings, WithACharacterSetSayWhatWasReplaced) {
   EXPECT_EQ(findings.notKept(Kind::kCharacterReplaced), 14u);
   EXPECT_EQ(findings.notKept(Kind::kNotUtf8), 0u);
   EXPECT_EQ(findings.notKept(Kind::kFieldCut), 0u);
+  // What each finding about a field's text says of it, where its kind says so.
+  const auto textOf = [](const ListFinding& finding) {
+    return std::visit(
+        [](const auto& what) {
+          std::tuple<Field, std::string, std::string, char32_t> text{Field::kNone, "", "", 0};
+          if constexpr (requires { what.field; }) std::get<0>(text) = what.field;
+          if constexpr (requires { what.read; }) std::get<1>(text) = what.read;
+          if constexpr (requires { what.kept; }) std::get<2>(text) = what.kept;
+          if constexpr (requires { what.codePoint; }) std::get<3>(text) = what.codePoint;
+          return text;
+        },
+        finding.what);
+  };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(findings[i].kind, expected[i].kind);
+    EXPECT_EQ(findings[i].kind(), expected[i].kind);
     EXPECT_EQ(findings[i].line, expected[i].line);
-    EXPECT_EQ(findings[i].field, expected[i].field);
-    EXPECT_EQ(findings[i].read, expected[i].read);
-    EXPECT_EQ(findings[i].kept, expected[i].kept);
-    EXPECT_EQ(findings[i].codePoint, expected[i].codePoint);
+    EXPECT_EQ(textOf(findings[i]),
+              std::tuple(expected[i].field, expected[i].read, expected[i].kept, expected[i].codePoint));
   }
-  EXPECT_EQ(findings[4].dropped, "ĀĀĀĀ");
-  EXPECT_FALSE(findings[4].splitsCharacter);
+  EXPECT_EQ(findings[4].as<ListFinding::FieldCut>().dropped, "ĀĀĀĀ");
+  EXPECT_FALSE(findings[4].as<ListFinding::FieldCut>().splitsCharacter);
   for (std::size_t i = std::size(expected); i < findings.size(); ++i) {
-    EXPECT_EQ(findings[i].kind, Kind::kCharacterReplaced);
-    EXPECT_EQ(findings[i].codePoint, 0x100u);
+    EXPECT_EQ(findings[i].kind(), Kind::kCharacterReplaced);
+    EXPECT_EQ(findings[i].as<ListFinding::CharacterReplaced>().codePoint, 0x100u);
   }
 }
 
 TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
-  using Kind = ListFinding::Kind;
   // 25 lines cut short by a NUL, among them 20 with hours out of range and
   // one with hours that are no number.
   std::string list;
@@ -376,62 +167,17 @@ TEST(ListFindings, KeepTwentyOfEachKindAndCountTheRest) {
   for (const ListFinding& finding : findings) {
     EXPECT_GE(finding.line, lastLine) << "in the order of the lines";
     lastLine = finding.line;
-    nul += finding.kind == Kind::kNulEndsLine;
-    far += finding.kind == Kind::kHoursOutOfRange;
+    nul += finding.kind() == Kind::kNulEndsLine;
+    far += finding.kind() == Kind::kHoursOutOfRange;
   }
   EXPECT_EQ(nul, 20u);
   EXPECT_EQ(far, 20u);
   EXPECT_EQ(findings.size(), 41u);
-  EXPECT_EQ(findings[40].kind, Kind::kHoursNotANumber);
+  EXPECT_EQ(findings[40].kind(), Kind::kHoursNotANumber);
   EXPECT_EQ(findings[40].line, 26u);
   EXPECT_EQ(findings.notKept(Kind::kNulEndsLine), 5u);
   EXPECT_EQ(findings.notKept(Kind::kHoursOutOfRange), 0u);
   EXPECT_EQ(findings.notKept(Kind::kHoursNotANumber), 0u);
-  EXPECT_EQ(moreWarnings(findings), Warnings{"5 more lines end early at a NUL byte"});
-}
-
-TEST(ListFindings, TheWarningForTheFindingsNotShown) {
-  using Kind = ListFinding::Kind;
-  const struct {
-    Kind kind;
-    std::size_t count;
-    std::string text;
-    // Words for the rows and cells of a comma-separated list.
-    bool csv = false;
-  } cases[] = {
-      {Kind::kNulEndsLine, 1, "1 more line ends early at a NUL byte"},
-      {Kind::kNulEndsLine, 2'099'183, "2,099,183 more lines end early at a NUL byte"},
-      {Kind::kHoursNotANumber, 1, "1 more hours is not a number of hours"},
-      {Kind::kHoursNotANumber, 999, "999 more hours are not a number of hours"},
-      {Kind::kHoursOutOfRange, 1'000, "1,000 more hours lie outside every time zone (-12 to +14 hours)"},
-      {Kind::kFieldCut, 1, "1 more name or label is cut to its slot"},
-      {Kind::kFieldCut, 100'000, "100,000 more names or labels are cut to their slots"},
-      {Kind::kLongLine, 12'345'678'901, "12,345,678,901 more lines are longer than 1023 characters"},
-      {Kind::kCharacterReplaced, 2, "2 more characters are ones the character set lacks"},
-      {Kind::kNotUtf8, 1'000'000, "1,000,000 more byte sequences are not UTF-8"},
-      {Kind::kCsvHeader, 1, "1 more first row reads like a header"},
-      {Kind::kCsvLineBreak, 1, "1 more field held a line break inside its quotes"},
-      {Kind::kCsvLineBreak, 1'234, "1,234 more fields held a line break inside their quotes"},
-      {Kind::kCsvNoName, 1, "1 more row has an empty first cell and is skipped"},
-      {Kind::kCsvNoName, 2, "2 more rows have an empty first cell and are skipped"},
-      {Kind::kCommaSeparated, 1, "1 more line has no tab but reads like comma-separated values"},
-      {Kind::kCommaSeparated, 30, "30 more lines have no tab but read like comma-separated values"},
-      {Kind::kQuoted, 1, "1 more name or label is wrapped in double quotes"},
-      {Kind::kQuoted, 4, "4 more names or labels are wrapped in double quotes"},
-      {Kind::kEdgeSpaces, 1, "1 more name or label starts or ends with a space"},
-      {Kind::kEdgeSpaces, 1'200, "1,200 more names or labels start or end with a space"},
-      {Kind::kSpacesForTabs, 1, "1 more line has no tab but reads like fields separated by spaces"},
-      {Kind::kSpacesForTabs, 1, "1 more row has no hours but reads like cells separated by spaces", true},
-      {Kind::kSpacesForTabs, 3, "3 more rows have no hours but read like cells separated by spaces", true},
-      {Kind::kLongLine, 1, "1 more cell is longer than 1023 bytes", true},
-      {Kind::kLongLine, 7, "7 more cells are longer than 1023 bytes", true},
-      {Kind::kNulEndsLine, 1, "1 more cell ends early at a NUL byte", true},
-      {Kind::kNulEndsLine, 1'001, "1,001 more cells end early at a NUL byte", true},
-      {Kind::kEdgeSpaces, 2, "2 more names or labels start or end with a space", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(moreWarningText(c.kind, c.count, c.csv), c.text) << c.count;
-  }
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ TEST(ListingRoundTrip, GivesTheSameTextInEachCharacterSet) {
       // fields are cut.
       const auto nothingReplaced = [&](const ListFindings& findings, bool cutsAllowed) {
         for (const ListFinding& finding : findings) {
-          if (finding.kind == ListFinding::Kind::kCharacterReplaced || finding.kind == ListFinding::Kind::kNotUtf8 ||
-              (finding.kind == ListFinding::Kind::kFieldCut && !cutsAllowed)) {
+          if (finding.kind() == ListFinding::Kind::kCharacterReplaced || finding.kind() == ListFinding::Kind::kNotUtf8 ||
+              (finding.kind() == ListFinding::Kind::kFieldCut && !cutsAllowed)) {
             return false;
           }
         }

@@ -15,7 +15,6 @@
 #include "list/city_list_reader.h"
 #include "list/offset_parser.h"
 #include "support/lists.h"
-#include "words/warnings.h"
 
 namespace zelvorn {
 namespace {
@@ -27,8 +26,8 @@ using Kind = ListFinding::Kind;
 constexpr std::int64_t kChristmas = 1'798'200'000;
 constexpr std::int64_t kMidsummer = 1'782'907'200;
 
-ReadingOptions zonesAt(std::int64_t instant, bool csv = false) {
-  return ReadingOptions{.csv = csv, .zones = true, .instant = instant};
+ReadingOptions zonesAt(std::int64_t instant, ListFormat format = ListFormat::kTab) {
+  return ReadingOptions{.format = format, .zones = true, .instant = instant};
 }
 
 std::string labelOf(const CityRecord& city) { return std::string(city.label.data()); }
@@ -189,7 +188,7 @@ TEST(ZoneReading, GivesTheAbbreviationOnlyWhereTheListHasNoLabel) {
     EXPECT_EQ(labelOf(table.slots[0]), c.label) << c.line;
   }
   // A comma-separated list likewise.
-  const CityTable table = readList("Zurich,Europe/Zurich,\nOslo,Europe/Zurich,OSL\n", zonesAt(kMidsummer, true));
+  const CityTable table = readList("Zurich,Europe/Zurich,\nOslo,Europe/Zurich,OSL\n", zonesAt(kMidsummer, ListFormat::kCsv));
   ASSERT_EQ(table.count, 2);
   EXPECT_EQ(labelOf(table.slots[0]), "CEST");
   EXPECT_EQ(labelOf(table.slots[1]), "OSL");
@@ -247,123 +246,15 @@ TEST(ZoneReading, WithoutZonesTheListReadsAsEver) {
   EXPECT_EQ(labelOf(table.slots[0]), "");
 }
 
-// The warnings about the lines of `list` read with zones, as "<line>:
-// <text>", after checking that looking for them changed nothing in the
-// table; the note on a change ahead is about no line, and left out.
-std::vector<std::string> warningsWithZones(const std::string& list, std::int64_t instant, bool csv = false) {
-  ListFindings findings;
-  const CityTable inspected = readList(list, findings, zonesAt(instant, csv));
-  testing::expectSameTable(inspected, readList(list, zonesAt(instant, csv)));
-  std::vector<std::string> warnings;
-  for (const ListFinding& finding : findings) {
-    if (finding.kind != Kind::kZoneChange) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding));
-  }
-  return warnings;
-}
-
-TEST(ZoneReading, WarnsAboutWhatItCannotReadAsMeant) {
-  const struct {
-    std::string list;
-    std::vector<std::string> warnings;
-  } cases[] = {
-      {"Zurich\tEurope/Zurich\nKathmandu\t+5:45\nEucla\t8.75\nUTC\tZ\n", {}},
-      {"Quito\tEtc/GMT+5\n",
-       {"1: hours \"Etc/GMT+5\" name the zone Etc/GMT+5, which the tz database puts 5 hours behind UTC, against the "
-        "sign of its name; stored as -300 minutes (UTC-5; write 5 for UTC+5)"}},
-      {"Delhi\tIST\n",
-       {"1: hours \"IST\" are an abbreviation, which names no single zone; stored as -23448 minutes, as without "
-        "--zones (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)"}},
-      {"Far\t15:00\n", {"1: hours \"15:00\" lie outside every time zone (-12 to +14 hours); stored as 900 minutes"}},
-      {"Far\t+999:00\n",
-       {"1: hours \"+999:00\" lie outside every time zone (-12 to +14 hours); stored as -5596 minutes (the minutes "
-        "wrap around at 16 bits)"}},
-      {"Nowhere\tFoo/Bar\n",
-       {"1: hours \"Foo/Bar\" name no zone of the tz database; stored as 29328 minutes, as without --zones (no "
-        "zone's name is near it)"}},
-      // What the zone reading leaves to the plain look.
-      {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
-      {"Delta\t\tlbl\n",
-       {"1: hours \"lbl\" is not a number of hours; stored as 384 minutes (two tabs in a row count as one, so this "
-        "field after them was taken as the hours; write 0 between them for no offset)"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(warningsWithZones(c.list, kChristmas), c.warnings) << c.list;
-  }
-}
-
-// A comma-separated row warns alike whether its cells are quoted or not:
-// where its cells lie says nothing of tabs.
-TEST(ZoneReading, WarnsAlikeOfQuotedAndPlainCells) {
-  const std::string abbreviation =
-      "2: hours \"IST\" are an abbreviation, which names no single zone; stored as -23448 minutes, as without "
-      "--zones (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)";
-  const std::string unknown =
-      "2: hours \"Europe/Zurch\" name no zone of the tz database; stored as 10856 minutes, as without --zones (the "
-      "nearest zone name";
-  for (const std::string row : {"Delhi,IST,X", "\"Delhi\",IST,X", "Delhi,\"IST\",X", "\"Delhi\",\"IST\",X"}) {
-    EXPECT_EQ(warningsWithZones("A,1,X\n" + row + "\n", kChristmas, true), std::vector<std::string>{abbreviation})
-        << row;
-  }
-  for (const std::string row : {"Bern,Europe/Zurch,X", "\"Bern\",\"Europe/Zurch\",X"}) {
-    const std::vector<std::string> warnings = warningsWithZones("A,1,X\n" + row + "\n", kChristmas, true);
-    ASSERT_EQ(warnings.size(), 1u) << row;
-    EXPECT_TRUE(warnings[0].starts_with(unknown)) << warnings[0];
-  }
-}
-
 TEST(ZoneReading, SuggestsTheNearestNamesOfAnUnknownZone) {
   ListFindings findings;
   const CityTable table = readList("Zurich\tEurope/Zurch\n", findings, zonesAt(kChristmas));
   EXPECT_EQ(table.slots[0].offsetMinutes, parseOffset("Europe/Zurch"));
   ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(findings[0].kind, Kind::kUnknownZone);
-  ASSERT_FALSE(findings[0].zones.empty());
-  EXPECT_EQ(findings[0].zones.front(), "Europe/Zurich");
-  EXPECT_TRUE(warningText(findings[0]).starts_with(
-      "hours \"Europe/Zurch\" name no zone of the tz database; stored as 10856 minutes, as without --zones (the "
-      "nearest zone name"))
-      << warningText(findings[0]);
-}
-
-// The note on the first change ahead within a year: its city as the list
-// names it, the zone's own name, the offsets and the zone's local date.
-TEST(ZoneReading, NotesTheFirstChangeAhead) {
-  const struct {
-    std::string list;
-    std::int64_t instant;
-    std::string note;
-  } cases[] = {
-      {"Zurich\tEurope/Zurich\nNew York\tAmerica/New_York\n", kChristmas,
-       "offsets are those of 2026-12-25; New York (America/New_York) changes from -5 to -4 hours on 2027-03-14: "
-       "convert again then"},
-      {"New York\tUS/Eastern\tNY\nZurich\teurope/zurich\n", kMidsummer,
-       "offsets are those of 2026-07-01; Zurich (Europe/Zurich) changes from 2 to 1 hours on 2026-10-25: convert "
-       "again then"},
-      // Of two cities whose zones change at once, the first in the list.
-      {"Basel\tEurope/Zurich\nZurich\tEurope/Busingen\n", kMidsummer,
-       "offsets are those of 2026-07-01; Basel (Europe/Zurich) changes from 2 to 1 hours on 2026-10-25: convert "
-       "again then"},
-      // On the day itself, a change later that day; and an instant of its own.
-      {"New York\tAmerica/New_York\n", *instantNamed("2027-03-14T06:59Z"),
-       "offsets are those of 2027-03-14; New York (America/New_York) changes from -5 to -4 hours on 2027-03-14: "
-       "convert again then"},
-      {"New York\tAmerica/New_York\n", *instantNamed("2027-03-14T07:00Z"),
-       "offsets are those of 2027-03-14; New York (America/New_York) changes from -4 to -5 hours on 2027-11-07: "
-       "convert again then"},
-      {"Zürich\tEurope/Zurich\n", kChristmas,
-       "offsets are those of 2026-12-25; Zürich (Europe/Zurich) changes from 1 to 2 hours on 2027-03-28: convert "
-       "again then"},
-  };
-  for (const auto& c : cases) {
-    ListFindings findings;
-    readList(c.list, findings, ReadingOptions{.charset = Charset::kPalmLatin, .zones = true, .instant = c.instant});
-    ASSERT_EQ(findings.size(), 1u) << c.list;
-    EXPECT_EQ(findings[0].kind, Kind::kZoneChange);
-    EXPECT_EQ(findings[0].line, 0u);
-    EXPECT_EQ(warningText(findings[0]), c.note);
-    EXPECT_FALSE(hasWarnings(findings));
-    EXPECT_EQ(warningLines("cities.txt", findings), "cities.txt: note: " + c.note + "\n");
-  }
+  EXPECT_EQ(findings[0].kind(), Kind::kUnknownZone);
+  const auto& unknown = findings[0].as<ListFinding::UnknownZone>();
+  ASSERT_FALSE(unknown.zones.empty());
+  EXPECT_EQ(unknown.zones.front(), "Europe/Zurich");
 }
 
 TEST(ZoneReading, NotesNoChangeWhereNoZoneChangesWithinAYear) {
@@ -371,7 +262,7 @@ TEST(ZoneReading, NotesNoChangeWhereNoZoneChangesWithinAYear) {
                                  "Zurich\tEurope/Zurch\n", ""}) {
     ListFindings findings;
     readList(list, findings, zonesAt(kChristmas));
-    for (const ListFinding& finding : findings) EXPECT_NE(finding.kind, Kind::kZoneChange) << list;
+    for (const ListFinding& finding : findings) EXPECT_NE(finding.kind(), Kind::kZoneChange) << list;
   }
 }
 
@@ -379,9 +270,8 @@ TEST(ZoneReading, ANoteFollowsTheWarnings) {
   ListFindings findings;
   readList("New York\tAmerica/New_York\nDelhi\tIST\n", findings, zonesAt(kChristmas));
   ASSERT_EQ(findings.size(), 2u);
-  EXPECT_EQ(findings[0].kind, Kind::kZoneAbbreviation);
-  EXPECT_EQ(findings[1].kind, Kind::kZoneChange);
-  EXPECT_TRUE(hasWarnings(findings));
+  EXPECT_EQ(findings[0].kind(), Kind::kZoneAbbreviation);
+  EXPECT_EQ(findings[1].kind(), Kind::kZoneChange);
 }
 
 // A header row names no zone in its hours cell; a first row that does is a
@@ -397,9 +287,9 @@ TEST(ZoneReading, ACommaSeparatedHeaderHoldsNoZone) {
       {"Zurich,Europe/Zurch,\nOslo,1,OSL\n", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(readList(c.list, zonesAt(kChristmas, true)).count, c.cities) << c.list;
+    EXPECT_EQ(readList(c.list, zonesAt(kChristmas, ListFormat::kCsv)).count, c.cities) << c.list;
     // Without zones, each of them starts with a header.
-    EXPECT_EQ(readList(c.list, ReadingOptions{.csv = true}).count, 1) << c.list;
+    EXPECT_EQ(readList(c.list, ReadingOptions{.format = ListFormat::kCsv}).count, 1) << c.list;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "support/program_test.h"
 #include "support/test_support.h"
 #include "support/utf16.h"
+#include "support/warnings.h"
 
 namespace zelvorn {
 namespace {
@@ -123,8 +124,7 @@ TEST_F(CharsetOptionTest, ReadsListsAsWindowsSavesThem) {
   } cases[] = {
       {"", testing::utf16le("Zürich\t1\tZRH\r\n"), "Z\xC3\xBCrich\t1\tZRH\n",
        "c.txt:1: warning: the name \"Zürich\" is UTF-8, and the handheld shows its bytes in its own character set "
-       "(said once for the list); convert it with --charset palm-latin (English and Western European handhelds) or "
-       "--charset shift-jis (Japanese ones)\n"},
+       "(said once for the list); " + testing::kCharsetAdvice + "\n"},
       {"--charset bytes", testing::utf16be("Oslo\t1\tOSL\n"), "Oslo\t1\tOSL\n", ""},
       {"--charset palm-latin", testing::utf16le("Zürich\t1\tZRH\r\nKöln\t1\n"), "Z\xFCrich\t1\tZRH\nK\xF6ln\t1\n", ""},
       {"--charset palm-latin", testing::utf16be("Zürich\t1\tZRH\n"), "Z\xFCrich\t1\tZRH\n", ""},

@@ -38,13 +38,8 @@ Bytes springfieldDatabase() {
 }
 
 Bytes databaseOf(const std::vector<std::string>& records) {
-  Bytes db = toBytes("Cities");
-  db.resize(60, 0);
-  const Bytes typeAndCreator = toBytes("CityQrv8");
-  db.insert(db.end(), typeAndCreator.begin(), typeAndCreator.end());
-  db.resize(76, 0);
-  appendBigEndian(db, static_cast<std::uint32_t>(records.size()), 2);
-  std::size_t offset = 78 + 8 * records.size();
+  Bytes db = citiesHeader(static_cast<std::uint16_t>(records.size()));
+  std::size_t offset = db.size() + 8 * records.size();
   for (std::size_t i = 0; i < records.size(); ++i) {
     appendBigEndian(db, static_cast<std::uint32_t>(offset), 4);
     db.push_back(0x40);

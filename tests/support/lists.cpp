@@ -34,4 +34,17 @@ void expectSameTable(const CityTable& actual, const CityTable& expected) {
   }
 }
 
+ListFindings findingsAbout(std::string_view list, const ReadingOptions& options) {
+  ListFindings findings;
+  const CityTable inspected = readList(list, findings, options);
+  expectSameTable(inspected, readList(list, options));
+  return findings;
+}
+
+std::vector<Found> foundIn(const ListFindings& findings) {
+  std::vector<Found> found;
+  for (const ListFinding& finding : findings) found.emplace_back(finding.line, finding.kind());
+  return found;
+}
+
 }  // namespace zelvorn::testing

@@ -49,4 +49,13 @@ const std::string kOddWarnings =
     "its own\n"
     "odd.txt:14: warning: a byte 0x1A (Ctrl-Z) ends the list here; the text after it is not read\n";
 
+std::vector<std::string> numberedWarnings(const ListFindings& findings, Voice voice,
+                                          std::optional<ListFinding::Kind> leftOut) {
+  std::vector<std::string> warnings;
+  for (const ListFinding& finding : findings) {
+    if (finding.kind() != leftOut) warnings.push_back(std::to_string(finding.line) + ": " + warningText(finding, voice));
+  }
+  return warnings;
+}
+
 }  // namespace zelvorn::testing

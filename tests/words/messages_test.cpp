@@ -100,7 +100,7 @@ TEST(Messages, EveryMessageQuotesTheNameItShows) {
   }
 
   ListFindings findings;
-  findings.add(ListFinding::Kind::kTableFull, 513);
+  findings.add<ListFinding::TableFull>(513);
   EXPECT_EQ(warningLines(name, findings),
             "\"a\\nb.txt\":513: warning: the list has more than 512 cities; reading stopped here, and this line and "
             "all after it are not read\n");
