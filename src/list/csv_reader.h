@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "cities/city_table.h"
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/city_list_reader.h"
 #include "list/list_blocks.h"
 #include "list/list_findings.h"

@@ -183,7 +183,7 @@ TEST_F(WarningsTest, MessagesShowAFileNameWithANewlineQuoted) {
        "\"a\\nb.txt\":1: warning: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds "
        "whole and half hours only; --zones reads it as UTC+5:45)\n"},
       {"--list " + shellQuote(base + ".pdb"), 0, "Kathmandu\t-508:36\t\n",
-       "Warning: \"a\\nb.pdb\": record 1 (Kathmandu): its offset of -30516 minutes is not a whole or half hour; it is "
+       "\"a\\nb.pdb\": record 1: warning: its offset of -30516 minutes is not a whole or half hour; it is "
        "listed as -508:36, which converts back to the same minutes with --zones.\n"},
       {"--list " + shellQuote(base + ".txt"), 4, "",
        "Error: \"a\\nb.txt\" is not a city database: it is shorter than a database header!\n"},
