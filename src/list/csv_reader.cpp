@@ -139,9 +139,9 @@ void CsvScanner::chooseSeparator() {
   if (!block_.empty()) held_.append(reinterpret_cast<const char*>(block_.data()) + from, block_.size() - from);
   const std::size_t size = held_.size();
   held_.append(BlockReader::kPadding, '\0');
+  // No row has been read, so no byte has been looked for in any block yet.
   block_ = std::span(reinterpret_cast<const unsigned char*>(held_.data()), size);
   pos_ = 0;
-  nextQuote_.known = nextCarriageReturn_.known = nextTab_.known = nextEndOfText_.known = nextNul_.known = false;
 }
 
 // As in a tab-separated list: padding after a byte 0x1A loses no city.
@@ -200,8 +200,8 @@ bool CsvScanner::next(CsvRow& row) {
 }
 
 // A plain row: one that ends with a line feed in this block, holds no quote,
-// no 0x1A, no carriage return but one right before its line feed, no tab
-// unless tabs part its cells, and no more than kMaxCellBytes bytes. Its
+// no 0x1A, no NUL, no carriage return but one right before its line feed, no
+// tab unless tabs part its cells, and no more than kMaxCellBytes bytes. Its
 // cells are then the runs between separators without the spaces around
 // them, as readRow finds them, and are handed out as views of the block.
 bool CsvScanner::splitPlainRow(CsvRow& row) {
@@ -282,8 +282,9 @@ bool CsvScanner::readRow(CsvRow& row) {
   };
   for (;; c = nextByte()) {
     if (c < 0) {
-      // A quote the list ends in, closed or not, keeps what it holds.
-      if ((state == State::kQuoted || state == State::kQuoteSeen) && text != nullptr) quotedLength = text->size();
+      // A quote closed where the list ends keeps its blanks as any other; a
+      // quote never closed is trimmed, as it ends at no quote of its own.
+      if (state == State::kQuoteSeen && text != nullptr) quotedLength = text->size();
       endCell();
       break;
     }

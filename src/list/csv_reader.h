@@ -18,10 +18,10 @@ namespace zelvorn {
 //   name , hours , label
 //
 // The separator is the first of tab, semicolon and comma, in that order,
-// that the first line holding more than spaces holds outside quotes (a
-// comma where it holds none), wherever in the list that line starts;
-// spreadsheets set to a decimal comma save with semicolons. A UTF-8 byte
-// order mark at the start is dropped.
+// that the first line holding more than spaces and carriage returns holds
+// outside quotes (a comma where it holds none), wherever in the list that
+// line starts; spreadsheets set to a decimal comma save with semicolons. A
+// UTF-8 byte order mark at the start is dropped.
 //
 // A row ends at a line feed outside quotes, with or without a carriage
 // return before it; a byte 0x1A ends the list, as in a tab-separated one,
@@ -30,12 +30,13 @@ namespace zelvorn {
 // before a NUL byte that ends it. A quote opens a quoted cell only at a
 // cell's start, after any blanks, and is an ordinary byte anywhere else; a
 // quoted cell runs to the quote that closes it, or to the list's end, and
-// holds separators, line breaks, its inner blanks and, written twice,
-// quotes. A line break inside quotes becomes one space, and so does a tab
-// inside a cell, which a name or label of a tab-separated list cannot hold
-// either. Any other carriage return is an ordinary byte. Cells after the
-// third are ignored, and the bytes of a cell past the 1,023rd are dropped,
-// so that a quote never closed cannot make the reader hold the whole file.
+// holds separators, line breaks and, written twice, quotes; the blanks
+// between its quotes are kept. A line break inside quotes becomes one
+// space, and so does a tab inside a cell, which a name or label of a
+// tab-separated list cannot hold either. Any other carriage return is an
+// ordinary byte. Cells after the third are ignored, and the bytes of a cell
+// past the 1,023rd are dropped, so that a quote never closed cannot make
+// the reader hold the whole file.
 //
 // The reader then takes the rows as readCsvList (city_list_reader.cpp)
 // describes: the first three cells are the name, the hours and the label of

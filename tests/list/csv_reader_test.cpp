@@ -352,17 +352,24 @@ TEST(CsvScanner, ReadsTheCellsPythonsCsvModuleReads) {
   }
 }
 
-// A NUL byte ends its cell in the list reader, which counts the bytes after
-// it; the scanner drops the blanks before it that no quotes hold.
-TEST(CsvScanner, DropsTheBlanksBeforeANulThatEndsACell) {
+// Where Python's reader has no rule of the scanner's, or another one. A NUL
+// byte ends its cell in the list reader, which counts the bytes after it;
+// the scanner drops the blanks before it that no quotes hold.
+TEST(CsvScanner, ReadsByItsOwnRulesWherePythonsDiffer) {
   const ScanCase cases[] = {
       {"a,1,b\nOslo \t\0x, 1 \0 ,N  \0 y \0z\n"s, ',',
        {{1, {"a", "1", "b"}}, {2, {"Oslo\0x"s, "1\0"s, "N\0 y \0z"s}}}},
       {"\"Oslo \0x\" ,\"1 \" \0,\" N\"\0\n"s, ',', {{1, {"Oslo \0x"s, "1 \0"s, " N\0"s}}}},
       {"a,1,b\n  \0 ,1, \0\n"s, ',', {{1, {"a", "1", "b"}}, {2, {"\0"s, "1", "\0"s}}}},
+      // Tabs are blanks before a quote too, a quote never closed is trimmed,
+      // and only a line feed ends a row.
+      {"a,1,b\n\t\"c,d\"\t,2\n", ',', {{1, {"a", "1", "b"}}, {2, {"c,d", "2"}}}},
+      {"a,0,\"b  \n", ',', {{1, {"a", "0", "b"}}}},
+      {"Mac\rStyle,1,L\n", ',', {{1, {"Mac\rStyle", "1", "L"}}}},
   };
   for (const ScanCase& test : cases) {
     const Scanned scanned = scan(test.list);
+    EXPECT_EQ(scanned.separator, test.separator) << test.list;
     EXPECT_EQ(scanned.rows, test.rows) << test.list;
   }
   EXPECT_EQ(citiesOf(readList("Oslo \0x,1,N \0y\n"s, kCsv)), (std::vector<StoredCity>{{"Oslo", 60, "N"}}));
