@@ -384,6 +384,22 @@ TEST_F(WarningsTest, ASpreadsheetsListConvertsToTheSameDatabaseWithANote) {
             "skipped\n");
 }
 
+// A quote inside a cell of the first row is text, where the separator is
+// looked for as in the rows: the cells are split at the semicolons.
+TEST_F(WarningsTest, AQuoteInsideAFirstCellLeavesTheSeparatorAsItIs) {
+  writeFile(dir_ / "q.csv", "Zu\"rich;1;CET\nTokyo;9;JST\n");
+  writeFile(dir_ / "tabs.txt", "Zu\"rich\t1\tCET\nTokyo\t9\tJST\n");
+  expectRun("tabs", 0, "", "");
+  expectRun("--check q.csv", 0, "", "");
+  EXPECT_FALSE(fs::exists(dir_ / "q.pdb"));
+  expectRun("q.csv", 0, "", "");
+  EXPECT_EQ(readBytes(dir_ / "q.pdb"), readBytes(dir_ / "tabs.pdb"));
+  writeFile(dir_ / "pizza.csv", "12\" pizza;1;X\nFar;15;F\n");
+  expectRun("--check pizza.csv", 5, "",
+            "pizza.csv:2: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 "
+            "minutes\n");
+}
+
 // What a row of a comma-separated list loses is said in the words of its
 // cells, and the database is the one a quiet run writes.
 TEST_F(WarningsTest, ACsvListSaysWhatItsCellsLose) {
