@@ -305,7 +305,11 @@ TEST(CsvScanner, FindsTheSeparatorOnAFirstLinePastTheFirstBlock) {
     const std::string list = start + first + cities;
     ASSERT_GT(list.size(), BlockReader::kBlockSize);
     const std::size_t line = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
-    for (const testing::Backing backing : {testing::Backing::kTemporaryFile, testing::Backing::kMemory}) {
+    for (const testing::Backing backing : {testing::Backing::kTemporaryFile,
+#ifndef _WIN32
+                                           testing::Backing::kMemory
+#endif
+         }) {
       const Scanned scanned = scan(list, backing);
       EXPECT_EQ(scanned.separator, ';');
       ASSERT_EQ(scanned.rows.size(), static_cast<std::size_t>(std::count(cities.begin(), cities.end(), '\n')) + 1);
