@@ -60,8 +60,9 @@ TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
   }
 }
 
-// On a terminal, a listing keeps its tabs, line feeds and UTF-8, and shows
-// each other control character, and each byte that is no UTF-8, as '?'.
+// On a terminal, a listing keeps its tabs, line feeds, UTF-8 and the bytes of
+// a listing without a character set, and shows each other control
+// character, also a raw C1 byte, as '?'.
 TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
   const struct {
     std::string text;
@@ -71,7 +72,8 @@ TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
       {"\x1B]0;owned\x07\x1B[2J", "?]0;owned??[2J"},
       {"cr\r\x01\x1F\x7F", "cr????"},
       {"c1\xC2\x80\xC2\x9B" "a", "c1??a"},           // U+0080, U+009B (CSI)
-      {"raw\x9B" "1m\xFF", "raw?1m?"},              // bytes that are no UTF-8
+      {"raw\x9B" "1m\x80", "raw?1m?"},              // C1 bytes that are no UTF-8
+      {"Z\xFCrich\t1\tZRH\n\xC3", "Z\xFCrich\t1\tZRH\n\xC3"},  // Palm Latin's ü, a cut pair
       {"\xE2\x80\xAE" "abc\xE2\x81\xA9", "?abc?"},  // U+202E, U+2069
       {"no\xC2\xA0" "break", "no\xC2\xA0" "break"},
   };
