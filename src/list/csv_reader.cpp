@@ -26,23 +26,18 @@ bool CsvScanner::refill() {
   return true;
 }
 
-// The first line is the first that holds more than spaces and a carriage
-// return. Only the first block is looked at, which holds the first line of
-// any list a spreadsheet saves; a quote opened on it and not closed there
-// leaves the rest of the block inside quotes.
-void CsvScanner::chooseSeparator() {
+char csvSeparatorOf(std::string_view start) {
   bool quoted = false;
   bool text = false;
   bool tab = false;
   bool semicolon = false;
-  for (std::size_t at = pos_; at < block_.size(); ++at) {
-    const unsigned char c = block_[at];
+  for (const char c : start) {
     if (c == '"') {
       quoted = !quoted;
       text = true;
     } else if (quoted) {
       continue;
-    } else if (c == kEndOfText || (c == '\n' && text)) {
+    } else if (static_cast<unsigned char>(c) == kEndOfText || (c == '\n' && text)) {
       break;
     } else if (c == '\t') {
       tab = true;
@@ -51,7 +46,7 @@ void CsvScanner::chooseSeparator() {
     }
     text = text || (c != ' ' && c != '\r' && c != '\n');
   }
-  separator_ = tab ? '\t' : semicolon ? ';' : ',';
+  return tab ? '\t' : semicolon ? ';' : ',';
 }
 
 int CsvScanner::nextByte() {
@@ -80,7 +75,9 @@ bool CsvScanner::next(CsvRow& row) {
     if (refill()) {
       const std::string_view start(reinterpret_cast<const char*>(block_.data()), block_.size());
       if (start.starts_with(kUtf8ByteOrderMark)) pos_ = kUtf8ByteOrderMark.size();
-      chooseSeparator();
+      // Only the first block is looked at, which holds the first line of
+      // any list a spreadsheet saves.
+      separator_ = csvSeparatorOf(start.substr(pos_));
     }
   }
   row.lineBreak.fill(false);

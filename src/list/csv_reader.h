@@ -66,6 +66,14 @@ struct CsvRow {
   bool mayHoldCarriageReturn = true;
 };
 
+// What parts the cells of a comma-separated list whose text starts with
+// `start`, its byte order mark left out: the first of tab, semicolon and
+// comma, in that order, that the first line holds outside quotes, a comma
+// where it holds none. The first line is the first that holds more than
+// spaces and a carriage return; a quote opened on it and not closed leaves
+// the rest of `start` inside quotes.
+char csvSeparatorOf(std::string_view start);
+
 // Hands out the rows of a comma-separated list in order.
 class CsvScanner {
  public:
@@ -91,7 +99,6 @@ class CsvScanner {
   // The next byte of the list, or -1 at its end.
   int nextByte();
   bool refill();
-  void chooseSeparator();
   // Reads a row the simple way where it can, as nearly every row is read:
   // see splitPlainRow in csv_reader.cpp.
   bool splitPlainRow(CsvRow& row);

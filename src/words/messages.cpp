@@ -186,4 +186,35 @@ std::string unknownCharsetText(std::string_view name) {
   return "Error: unknown character set " + std::string(name) + "!";
 }
 
+std::string notAListText(std::string_view fileName, FileKind kind) {
+  const char* what = "it holds binary data, not text";
+  switch (kind) {
+    case FileKind::kZipArchive:
+      what = "it is a ZIP archive, not an .xlsx or .ods workbook";
+      break;
+    case FileKind::kPdf:
+      what = "it is a PDF document";
+      break;
+    case FileKind::kPngImage:
+      what = "it is a PNG image";
+      break;
+    case FileKind::kJpegImage:
+      what = "it is a JPEG image";
+      break;
+    case FileKind::kGifImage:
+      what = "it is a GIF image";
+      break;
+    case FileKind::kWebpImage:
+      what = "it is a WebP image";
+      break;
+    case FileKind::kBmpImage:
+      what = "it is a BMP image";
+      break;
+    case FileKind::kList:
+    case FileKind::kBinary:
+      break;
+  }
+  return "Error: " + quotedName(fileName) + " is not a city list: " + what + "!";
+}
+
 }  // namespace zelvorn
