@@ -128,6 +128,30 @@ std::string reasonOf(int number) {
   }
 }
 
+// What a file that holds no list is, as its refusal says.
+const char* whatFileIs(FileKind kind) {
+  switch (kind) {
+    case FileKind::kZipArchive:
+      return "it is a ZIP archive, not an .xlsx or .ods workbook";
+    case FileKind::kPdf:
+      return "it is a PDF document";
+    case FileKind::kPngImage:
+      return "it is a PNG image";
+    case FileKind::kJpegImage:
+      return "it is a JPEG image";
+    case FileKind::kGifImage:
+      return "it is a GIF image";
+    case FileKind::kWebpImage:
+      return "it is a WebP image";
+    case FileKind::kBmpImage:
+      return "it is a BMP image";
+    case FileKind::kList:
+    case FileKind::kBinary:
+      break;
+  }
+  return "it holds binary data, not text";
+}
+
 }  // namespace
 
 int exitStatus(Outcome outcome) { return endingOf(outcome, {}, {}).status; }
@@ -187,34 +211,7 @@ std::string unknownCharsetText(std::string_view name) {
 }
 
 std::string notAListText(std::string_view fileName, FileKind kind) {
-  const char* what = "it holds binary data, not text";
-  switch (kind) {
-    case FileKind::kZipArchive:
-      what = "it is a ZIP archive, not an .xlsx or .ods workbook";
-      break;
-    case FileKind::kPdf:
-      what = "it is a PDF document";
-      break;
-    case FileKind::kPngImage:
-      what = "it is a PNG image";
-      break;
-    case FileKind::kJpegImage:
-      what = "it is a JPEG image";
-      break;
-    case FileKind::kGifImage:
-      what = "it is a GIF image";
-      break;
-    case FileKind::kWebpImage:
-      what = "it is a WebP image";
-      break;
-    case FileKind::kBmpImage:
-      what = "it is a BMP image";
-      break;
-    case FileKind::kList:
-    case FileKind::kBinary:
-      break;
-  }
-  return "Error: " + quotedName(fileName) + " is not a city list: " + what + "!";
+  return "Error: " + quotedName(fileName) + " is not a city list: " + whatFileIs(kind) + "!";
 }
 
 }  // namespace zelvorn

@@ -146,22 +146,18 @@ async function paste(page, text) {
 function zipOf(name, contents) {
   const data = Buffer.from(contents);
   const fileName = Buffer.from(name);
-  const crc = crc32(data);
-  const local = Buffer.alloc(30);
-  local.writeUInt32LE(0x04034b50, 0);
-  local.writeUInt16LE(10, 4);
-  local.writeUInt32LE(crc, 14);
-  local.writeUInt32LE(data.length, 18);
-  local.writeUInt32LE(data.length, 22);
-  local.writeUInt16LE(fileName.length, 26);
-  const central = Buffer.alloc(46);
-  central.writeUInt32LE(0x02014b50, 0);
-  central.writeUInt16LE(20, 4);
-  central.writeUInt16LE(10, 6);
-  central.writeUInt32LE(crc, 16);
-  central.writeUInt32LE(data.length, 20);
-  central.writeUInt32LE(data.length, 24);
-  central.writeUInt16LE(fileName.length, 28);
+  // A header of `size` bytes: its signature, the version needed at
+  // `versionAt`, and the entry's checksum, sizes and name length from `at`.
+  const header = (size, signature, versionAt, at) => {
+    const bytes = Buffer.alloc(size);
+    bytes.writeUInt32LE(signature, 0);
+    bytes.writeUInt16LE(10, versionAt);
+    [crc32(data), data.length, data.length].forEach((value, i) => bytes.writeUInt32LE(value, at + 4 * i));
+    bytes.writeUInt16LE(fileName.length, at + 12);
+    return bytes;
+  };
+  const local = header(30, 0x04034b50, 4, 14);
+  const central = header(46, 0x02014b50, 6, 16);
   const end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0);
   end.writeUInt16LE(1, 8);
