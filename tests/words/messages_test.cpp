@@ -143,6 +143,26 @@ TEST(Messages, RefusedCommandLinesNameWhatIsWrong) {
 
 // The reasons for the system's failures, in the words the program gives on
 // Linux, whichever C library wrote them: Windows' word some otherwise.
+// The page refuses a file given as a list that holds none, saying what it is.
+TEST(Messages, ThePageSaysWhatAFileThatIsNoListIs) {
+  const struct {
+    FileKind kind;
+    std::string text;
+  } cases[] = {
+      {FileKind::kZipArchive, "Error: photos.zip is not a city list: it is a ZIP archive, not an .xlsx or .ods workbook!"},
+      {FileKind::kPdf, "Error: photos.zip is not a city list: it is a PDF document!"},
+      {FileKind::kPngImage, "Error: photos.zip is not a city list: it is a PNG image!"},
+      {FileKind::kJpegImage, "Error: photos.zip is not a city list: it is a JPEG image!"},
+      {FileKind::kGifImage, "Error: photos.zip is not a city list: it is a GIF image!"},
+      {FileKind::kWebpImage, "Error: photos.zip is not a city list: it is a WebP image!"},
+      {FileKind::kBmpImage, "Error: photos.zip is not a city list: it is a BMP image!"},
+      {FileKind::kBinary, "Error: photos.zip is not a city list: it holds binary data, not text!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(notAListText("photos.zip", c.kind), c.text);
+  EXPECT_EQ(notAListText("a\nb.png", FileKind::kPngImage),
+            "Error: \"a\\nb.png\" is not a city list: it is a PNG image!");
+}
+
 TEST(Messages, GiveEachReasonInTheWordsOfLinux) {
   const struct {
     int error;
