@@ -24,15 +24,7 @@ constexpr std::size_t kMaxColumns = 16384;
 // A count in decimal digits; one past kMaxCount stands for any larger.
 constexpr std::size_t kMaxCount = SheetReader::kMaxRows;
 
-bool parseCount(std::string_view text, std::size_t& value) {
-  if (text.empty()) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = std::min(value * 10 + static_cast<std::size_t>(c - '0'), kMaxCount + 1);
-  }
-  return true;
-}
+bool parseCount(std::string_view text, std::size_t& value) { return zelvorn::parseCount(text, kMaxCount, value); }
 
 bool parseNumber(std::string_view text, std::string& scratch, double& value) {
   if (text.empty() || text.size() > 64) return false;

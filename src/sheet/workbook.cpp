@@ -19,15 +19,9 @@ constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.sp
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool parseUnsigned(std::string_view text, std::size_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return true;
-}
+// A number format's identifier; a larger one names no format either.
+constexpr std::size_t kMaxFormatId = 999999999;
+
 
 // Whether an OLE compound file's directory names a stream `name`. Its
 // entries are 128 bytes, in sectors of 512 or 4,096 bytes after the header,
@@ -142,7 +136,7 @@ std::optional<SheetError> readStyles(std::string_view xml, std::vector<TimeForma
     if (event != XmlReader::Event::kStart) continue;
     std::size_t id = 0;
     if (name == "numFmt") {
-      if (reader.attribute({}, "numFmtId", value) && parseUnsigned(value, id) &&
+      if (reader.attribute({}, "numFmtId", value) && parseCount(value, kMaxFormatId, id) &&
           reader.attribute({}, "formatCode", value)) {
         custom.emplace_back(id, timeFormatOf(value));
       }
@@ -150,7 +144,7 @@ std::optional<SheetError> readStyles(std::string_view xml, std::vector<TimeForma
       inCellFormats = true;
     } else if (name == "xf" && inCellFormats) {
       TimeFormat format = TimeFormat::kNone;
-      if (reader.attribute({}, "numFmtId", value) && parseUnsigned(value, id)) {
+      if (reader.attribute({}, "numFmtId", value) && parseCount(value, kMaxFormatId, id)) {
         const auto found =
             std::find_if(custom.begin(), custom.end(), [id](const auto& entry) { return entry.first == id; });
         format = found != custom.end() ? found->second : builtIn(id);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "charset/utf8.h"
+
 namespace zelvorn {
 namespace {
 
@@ -20,24 +22,6 @@ bool isName(std::string_view name) {
     if (c == '<' || c == '&' || c == '"' || c == '\'') return false;
   }
   return true;
-}
-
-void appendUtf8(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The character a reference names, `body` being what stands between & and
@@ -97,7 +81,7 @@ bool XmlReader::decode(std::string_view raw, std::string& out) const {
       if (end == std::string_view::npos || end - i > 12) return false;
       const std::uint32_t code = referenced(raw.substr(i + 1, end - i - 1));
       if (code == 0) return false;
-      appendUtf8(code, out);
+      appendUtf8(out, code);
       i = end;
     } else if (c == '\r') {
       out += '\n';
@@ -328,6 +312,17 @@ bool XmlReader::skipElement() {
 SheetError xmlError(XmlReader::Fault fault, std::string_view part) {
   if (fault == XmlReader::Fault::kTooDeep) return {SheetError::Kind::kTooLarge, std::string(part) + " nested too deep"};
   return {SheetError::Kind::kDamaged, std::string(part) + " is not well-formed XML"};
+}
+
+bool parseCount(std::string_view text, std::size_t max, std::size_t& value) {
+  if (text.empty()) return false;
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    count = std::min(count * 10 + static_cast<std::size_t>(c - '0'), max + 1);
+  }
+  value = count;
+  return true;
 }
 
 }  // namespace zelvorn

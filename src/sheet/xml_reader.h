@@ -113,6 +113,11 @@ class XmlReader {
 // kDamaged.
 SheetError xmlError(XmlReader::Fault fault, std::string_view part);
 
+// Reads a count of decimal digits, as the formats' attributes hold them,
+// into `value`, one past `max` standing for any larger; false, leaving
+// `value` as it was, where `text` is empty or holds anything else.
+bool parseCount(std::string_view text, std::size_t max, std::size_t& value);
+
 }  // namespace zelvorn
 
 #endif

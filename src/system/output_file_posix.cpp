@@ -214,14 +214,6 @@ std::string randomName() {
   return name;
 }
 
-bool allDigits(std::string_view text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // Opens the folder `path`, relative to `base`, for the calls made in it.
 // Opened for reading where the user may read it, so that it can be synced;
 // else (a folder of mode 0300) only as a place to work in. Returns the
@@ -414,7 +406,7 @@ int OutputFile::State::resolve() {
     base = folder;
 
     bool own = false;
-    if (allDigits(name) && posix::isDescriptorFolder(folder, own)) {
+    if (posix::allDigits(name) && posix::isDescriptorFolder(folder, own)) {
       if (own) {
         const int number = std::atoi(name.c_str());
         const int flags = fcntl(number, F_GETFL);

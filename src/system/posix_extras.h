@@ -9,11 +9,22 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
 
 namespace zelvorn::posix {
+
+// Whether `text` is a number of 1 to 9 decimal digits, as a process or
+// descriptor number in a path is.
+inline bool allDigits(std::string_view text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
 
 // Fills `bytes` from the system's randomness; false where it gives none at
 // once.

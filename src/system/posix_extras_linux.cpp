@@ -21,14 +21,6 @@ constexpr long kProcSuperMagic = 0x9fa0;
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr std::string_view kUserAttribute = "user.";
 
-bool allDigits(std::string_view text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // The name under which the kernel shows this process's descriptor `fd`.
 std::string aliasOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 

@@ -140,5 +140,24 @@ TEST(XmlReader, SkipsAnElementWhole) {
   EXPECT_EQ(cut.fault(), Fault::kCut);
 }
 
+// A count is read whole or not at all, so that a row numbered "x" leaves the
+// row it would follow in place; a count past the bound stands for any larger.
+TEST(XmlReader, ReadsCountsWholeOrNotAtAll) {
+  const struct {
+    std::string_view text;
+    bool read;
+    std::size_t value;
+  } cases[] = {
+      {"0", true, 0}, {"42", true, 42}, {"1000", true, 1000}, {"1001", true, 1001},
+      {"99999999999999999999", true, 1001}, {"", false, 7}, {"x", false, 7}, {"4x", false, 7}, {"-1", false, 7},
+  };
+  for (const auto& c : cases) {
+    std::size_t value = 7;
+    EXPECT_EQ(parseCount(c.text, 1000, value), c.read) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace zelvorn
+
