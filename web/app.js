@@ -261,10 +261,102 @@
     return count === 0 ? '' : `, ${count} ${count === 1 ? 'warning' : 'warnings'}`;
   }
 
+  // A spreadsheet's own file, which the core reads from its parts; which
+  // kind it is, or which other file to refuse, its bytes tell.
+  const workbookEnding = /\.(xlsx|ods|xls|xlsb|numbers|fods)$/i;
+
+  // The raw deflate `compressed` inflated into at most `limit` bytes, and
+  // whether the limit came first; a stream that fails to inflate gives what
+  // came before the failure, which the core then finds short.
+  async function inflatePart(compressed, limit) {
+    const reader = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const chunks = [];
+    let size = 0;
+    let cut = false;
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (size + value.length > limit) {
+          chunks.push(value.subarray(0, limit - size));
+          size = limit;
+          cut = true;
+          reader.cancel().catch(() => {});
+          break;
+        }
+        chunks.push(value);
+        size += value.length;
+      }
+    } catch {
+      cut = false;
+    }
+    const inflated = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      inflated.set(chunk, at);
+      at += chunk.length;
+    }
+    return { inflated, cut };
+  }
+
+  // Hands the core the parts of the spreadsheet's file in `bytes` that it
+  // asks for, inflated by the browser, and then converts it as
+  // zelvornConvert converts a list; resolves to its report and database.
+  async function callCoreOnWorkbook(bytes, fileName, charset, zones, date) {
+    const held = [];
+    const put = (data) => {
+      const pointer = core._malloc(data.length + 1);
+      held.push(pointer);
+      core.HEAPU8.set(data, pointer);
+      core.HEAPU8[pointer + data.length] = 0;
+      return pointer;
+    };
+    const result = () => {
+      const report = JSON.parse(readText(core._zelvornReport()));
+      const start = core._zelvornFileData();
+      return { report, file: core.HEAPU8.slice(start, start + core._zelvornFileSize()) };
+    };
+    try {
+      const name = put(encoder.encode(fileName));
+      if (core._zelvornOpenWorkbook(put(bytes), bytes.length, name) !== 0) return result();
+      for (;;) {
+        const wanted = core._zelvornWantedPart();
+        if (wanted === 0) break;
+        const [offset, size, method, limit] = new Uint32Array(core.HEAPU8.buffer, wanted, 4);
+        const compressed = bytes.subarray(offset, offset + size);
+        const { inflated, cut } = method === 0
+          ? { inflated: compressed.subarray(0, limit), cut: size > limit }
+          : await inflatePart(compressed, limit);
+        const part = core._malloc(inflated.length + 1);
+        try {
+          core.HEAPU8.set(inflated, part);
+          if (core._zelvornProvidePart(part, inflated.length, cut ? 1 : 0) !== 0) return result();
+        } finally {
+          core._free(part);
+        }
+      }
+      core._zelvornConvertWorkbook(name, put(encoder.encode(charset)), zones ? 1 : 0, put(encoder.encode(date)));
+      return result();
+    } finally {
+      held.forEach((pointer) => core._free(pointer));
+    }
+  }
+
   // Converts the list in `bytes`; `fileName` is the list's name in messages.
+  // A spreadsheet's own file is read asynchronously, its parts inflated by
+  // the browser: the result is then a promise.
   function convertBytes(bytes, fileName) {
-    const { report, file } = callCore('convert', bytes, fileName, element('charset').value,
-      element('zones').checked, element('date').value || today());
+    const charset = element('charset').value;
+    const zones = element('zones').checked;
+    const date = element('date').value || today();
+    if (workbookEnding.test(fileName)) {
+      return callCoreOnWorkbook(bytes, fileName, charset, zones, date)
+        .then((result) => showConversion(result, fileName));
+    }
+    return showConversion(callCore('convert', bytes, fileName, charset, zones, date), fileName);
+  }
+
+  function showConversion({ report, file }, fileName) {
     offer(report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null, null);
     showMessages(report.messages);
     const count = `${report.count} of ${report.capacity} cities`;
@@ -298,16 +390,13 @@
       pending = job;
       return;
     }
-    job.read().then((bytes) => {
-      if (job.kind === 'database') listBytes(bytes, job.name);
-      else convertBytes(bytes, job.name);
-    }).catch((error) => showError(`Error: unable to read ${job.name} (${error.message})!`));
+    job.read().then((bytes) => (job.kind === 'database' ? listBytes(bytes, job.name) : convertBytes(bytes, job.name))).catch((error) => showError(`Error: unable to read ${job.name} (${error.message})!`));
   }
 
   // A file's kind is its input's, or for a dropped file its extension's.
   function fileJob(file, kind = /\.pdb$/i.test(file.name) ? 'database' : 'list') {
     if (kind === 'list') {
-      element('base-name').value = file.name.replace(/\.(txt|csv|tsv)$/i, '') || 'cities';
+      element('base-name').value = file.name.replace(/\.(txt|csv|tsv|xlsx|ods|xls|xlsb|numbers|fods)$/i, '') || 'cities';
       baseNameFromFile = true;
     }
     // A database larger than the core accepts is cut one byte past the limit,

@@ -43,6 +43,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -59,6 +60,7 @@
 #include "convert/listing.h"
 #include "list/zone_field.h"
 #include "pdb/database_reader.h"
+#include "sheet/workbook.h"
 #include "words/messages.h"
 #include "words/warnings.h"
 
@@ -207,21 +209,11 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
   return rows;
 }
 
-}  // namespace
-}  // namespace zelvorn
-
-using namespace zelvorn;
-
-extern "C" {
-
-// Reads the list in `bytes`, whose file is `listName`, and makes the
-// database the program would write from it. `charset` names the handheld's
-// character set as --charset does. A list named .csv is read as
-// comma-separated values, as the program reads one. With `zones` non-zero
-// the hours are read as --zones reads them, at the instant `date` names as
-// --date does.
-EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
-                                        const char* charset, int zones, const char* date) {
+// Converts as `read` does (the list's conversion, or nothing where its
+// stream could not be opened), with the options `charset`, `zones` and
+// `date` name, and reports it as zelvornConvert describes.
+template <class Read>
+int convert(const char* listName, const char* charset, int zones, const char* date, Read read) {
   Report result("convert", charset);
   outputFile.clear();
   table = CityTable{};
@@ -235,21 +227,19 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", invalidDateText(date));
     return result.finish(false, 0);
   }
-
-  const ByteStream list = openBytes(bytes, size);
-  if (!list) {
+  std::optional<Conversion> converted = read(ConversionOptions{.charset = *set,
+                                                               .format = listFormatNamed(listName),
+                                                               .keepsSources = true,
+                                                               .zones = zones != 0,
+                                                               .instant = *instant});
+  if (!converted) {
     result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
     return result.finish(false, 0);
   }
-  Conversion conversion =
-      convertList(list.get(), table,
-                  ConversionOptions{.charset = *set,
-                                    .format = listFormatNamed(listName),
-                                    .keepsSources = true,
-                                    .zones = zones != 0,
-                                    .instant = *instant});
-  if (conversion.error) {
-    result.addMessage("error", errorText(*conversion.error, listName));
+  Conversion& conversion = *converted;
+  if (conversion.error || conversion.sheetError) {
+    result.addMessage("error", conversion.error ? errorText(*conversion.error, listName)
+                                                : sheetErrorText(*conversion.sheetError, listName));
     return result.finish(false, 0);
   }
   for (const Report::Row& row : rowsOf(table, conversion, *set)) result.addRow(row);
@@ -266,6 +256,85 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   }
   outputFile = std::move(conversion.database);
   return result.finish(true, static_cast<std::size_t>(table.count));
+}
+
+// The workbook being read, its name, and the part it wants, between the
+// calls that hand it its parts.
+Workbook workbook;
+std::string workbookName;
+std::array<std::uint32_t, 4> wantedPart{};
+
+// 0 where there is no `error`; else the report of the refused file `name`,
+// and 1.
+int refusedSheet(const std::optional<SheetError>& error, std::string_view name) {
+  if (!error) return 0;
+  Report result("convert", "bytes");
+  result.addMessage("error", sheetErrorText(*error, name));
+  workbook = Workbook{};
+  return result.finish(false, 0);
+}
+
+}  // namespace
+}  // namespace zelvorn
+
+using namespace zelvorn;
+
+extern "C" {
+
+// Reads the list in `bytes`, whose file is `listName`, and makes the
+// database the program would write from it. `charset` names the handheld's
+// character set as --charset does. A list named .csv is read as
+// comma-separated values, as the program reads one. With `zones` non-zero
+// the hours are read as --zones reads them, at the instant `date` names as
+// --date does. A spreadsheet's own file is read through the calls below.
+EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
+                                        const char* charset, int zones, const char* date) {
+  return convert(listName, charset, zones, date, [&](const ConversionOptions& options) {
+    const ByteStream list = openBytes(bytes, size);
+    if (!list) return std::optional<Conversion>();
+    return std::optional<Conversion>(convertList(list.get(), table, options));
+  });
+}
+
+// A spreadsheet's own file (.xlsx, .ods), whose parts the page inflates
+// with its browser's DecompressionStream("deflate-raw"):
+//
+//   zelvornOpenWorkbook(bytes, size, name)      0, or 1 with the report
+//   while ((part = zelvornWantedPart()) != 0)   [offset, compressed size,
+//                                               method (0 stored, 8
+//                                               deflated), limit], 32 bits
+//     inflate the compressed bytes at `offset` of the file into at most
+//     `limit` bytes; cut = the limit came first
+//     zelvornProvidePart(inflated, size, cut)   0, or 1 with the report
+//   zelvornConvertWorkbook(name, charset, zones, date)  as zelvornConvert
+//
+// The file's bytes must stay where they are until the conversion.
+EMSCRIPTEN_KEEPALIVE int zelvornOpenWorkbook(const std::uint8_t* bytes, std::size_t size, const char* listName) {
+  outputFile.clear();
+  workbookName = listName;
+  return refusedSheet(workbook.open(std::string_view(reinterpret_cast<const char*>(bytes), size)), listName);
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* zelvornWantedPart() {
+  const Workbook::WantedPart* part = workbook.wanted();
+  if (part == nullptr) return nullptr;
+  wantedPart = {static_cast<std::uint32_t>(part->offset), static_cast<std::uint32_t>(part->compressed.size()),
+                part->method, static_cast<std::uint32_t>(part->limit)};
+  return wantedPart.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int zelvornProvidePart(const std::uint8_t* bytes, std::size_t size, int cut) {
+  return refusedSheet(workbook.provide(std::string(reinterpret_cast<const char*>(bytes), size), cut != 0),
+                      workbookName);
+}
+
+EMSCRIPTEN_KEEPALIVE int zelvornConvertWorkbook(const char* listName, const char* charset, int zones,
+                                                const char* date) {
+  const int status = convert(listName, charset, zones, date, [](const ConversionOptions& options) {
+    return std::optional<Conversion>(convertWorkbook(workbook, table, options));
+  });
+  workbook = Workbook{};
+  return status;
 }
 
 // Reads the database in `bytes`, whose file is `databaseName`, and makes the

@@ -17,6 +17,7 @@ import {
   nativeConversion,
   nativeDatabase,
   nativeListing,
+  nativeRefusal,
   servePage,
   sourceDir,
 } from './browser.mjs';
@@ -30,6 +31,10 @@ const lists = [example, utf8Cities, ...readdirSync(listCorpus).sort().map((name)
 // Lists that LibreOffice saved as CSV, with commas and with semicolons.
 const spreadsheetLists = ['spreadsheet_comma.csv', 'spreadsheet_semicolon.csv'].map((name) =>
   join(sourceDir, 'tests/list/fixtures', name));
+// Spreadsheets' own files, as LibreOffice, openpyxl and odfpy wrote them.
+const sheetFixtures = join(sourceDir, 'tests', 'sheet', 'fixtures');
+const workbooks = ['libreoffice.xlsx', 'libreoffice.ods', 'openpyxl.xlsx', 'odfpy.ods'].map((name) =>
+  join(sheetFixtures, name));
 const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
@@ -215,6 +220,42 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         assert.equal(file.name, basename(list).replace(/\.csv$/, '.pdb'), list);
         assert.ok(file.bytes.equals(native.database), `${list}: the page's database differs from the program's`);
       });
+    }
+  });
+
+  test('reads a spreadsheet\'s own file, chosen or dropped, as the program does', async () => {
+    for (const [workbook, how] of workbooks.flatMap((file) => [[file, 'chosen'], [file, 'dropped']])) {
+      const name = basename(workbook);
+      const native = nativeConversion(readFileSync(workbook), { name, options: charsetOptions['palm-latin'] });
+      await inNewTab(browser, server.url, async (page, download) => {
+        await page.select('#charset', 'palm-latin');
+        const shown = await afterRun(page, async () => (how === 'chosen'
+          ? (await page.$('#list-file')).uploadFile(workbook)
+          : drop(page, readFileSync(workbook), name)));
+        assert.equal(shown.state, 'converted', `${name}: ${shown.summary}`);
+        assert.match(shown.summary, new RegExp(`: ${numRecords(native.database)} of 512 cities`), name);
+        assert.equal(shown.noteRows.filter((note) => !note).length, numRecords(native.database), name);
+        // The program's warnings, each beside its row; the one about the
+        // workbook as a whole (its other sheets) comes first on the page.
+        const warnings = native.stderr.split('\n').filter((line) => line.includes(': warning: ')).map((line) => `${line}\n`);
+        assert.deepEqual(shownWarnings(shown, name).split(/(?<=\n)/).filter(Boolean).sort(),
+          warnings.map(inPageWords).sort(), name);
+        assert.match(shownWarnings(shown, name), /: warning: the workbook has 2 sheets; only the first, ".+", is read\n/);
+        const file = await download(() => page.click('#download-database'));
+        assert.equal(file.name, name.replace(/\.(xlsx|ods)$/, '.pdb'), name);
+        assert.ok(file.bytes.equals(native.database), `${name} (${how}): the page's database differs from the program's`);
+      });
+    }
+  });
+
+  test('refuses a spreadsheet it cannot read with the program\'s one line, and offers nothing', async () => {
+    for (const name of ['libreoffice.xls', 'cities.fods']) {
+      const bytes = readFileSync(join(sheetFixtures, name));
+      const native = nativeRefusal(bytes, name);
+      const shown = await afterRun(page, () => drop(page, bytes, name));
+      assert.equal(shown.state, 'failed', name);
+      assert.deepEqual(shown.messages, [{ severity: 'error', text: native }], name);
+      assert.equal(shown.databaseButton, true, name);
     }
   });
 
