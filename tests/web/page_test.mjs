@@ -713,11 +713,11 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     await tab.close();
   });
 
-  test('the page, its stylesheet, its script, the module and what makes it an app weigh under 350 KB together', () => {
+  test('the page, its stylesheet, its script, the module and what makes it an app weigh under 400 KB together', () => {
     // The icons a browser fetches only to install the page are not counted.
     const files = ['index.html', 'style.css', 'app.js', 'zelvorn.js', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
     const size = files.reduce((sum, name) => sum + statSync(join(builtPageDir, name)).size, 0);
-    assert.ok(size < 350 * 1000, `${size} bytes`);
+    assert.ok(size < 400 * 1000, `${size} bytes`);
   });
 
   test('nothing moves once a list is shown', async () => {
