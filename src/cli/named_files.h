@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/list_format.h"
 #include "system/file_system.h"
 

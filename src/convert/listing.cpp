@@ -4,9 +4,9 @@ namespace zelvorn {
 
 Listing startListing(std::span<const std::uint8_t> database) {
   if (database.size() > kMaxDatabaseSize) {
-    return Listing{.error = Error{.kind = Error::Kind::kTooLarge}, .text = ListText(0)};
+    return Listing{.problem = DatabaseProblem{.kind = DatabaseProblem::Kind::kTooLarge}, .text = ListText(0)};
   }
-  return Listing{.error = std::nullopt, .text = ListText(countedRecords(database))};
+  return Listing{.problem = std::nullopt, .text = ListText(countedRecords(database))};
 }
 
 }  // namespace zelvorn

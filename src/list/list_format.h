@@ -2,6 +2,7 @@
 #define ZELVORN_LIST_LIST_FORMAT_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -45,18 +46,20 @@ inline constexpr std::array<ListEnding, 9> kListEndings = {{
     {".numbers", ListFormat::kXlsx},
 }};
 
-// Whether `name` ends in `ending` (lower case), letters in any case.
+// Whether a file's name ends with `ending`, a lower-case ASCII ending such
+// as ".txt", in any case: "WORLD.TXT" as "world.txt", as Windows and the
+// spreadsheets that save such names take them.
 constexpr bool endsWithInAnyCase(std::string_view name, std::string_view ending) {
   if (name.size() < ending.size()) return false;
   const std::string_view end = name.substr(name.size() - ending.size());
-  for (std::size_t at = 0; at < ending.size(); ++at) {
-    const char c = end[at];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ending[at]) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = end[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ending[i]) return false;
   }
   return true;
 }
 
-// The format the ending of `name` says, in any case; a tab-separated list
+// The format the ending of `name`, in any case, says; a tab-separated list
 // for any other.
 constexpr ListFormat listFormatNamed(std::string_view name) {
   for (const ListEnding& ending : kListEndings) {

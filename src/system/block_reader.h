@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "cities/error.h"
+#include "error/error.h"
 
 // Systems with file descriptors behind their streams; not Windows, nor the
 // page, whose streams live in memory.

@@ -52,8 +52,8 @@ std::string_view textOf(const std::array<char, N>& field) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const zelvorn::DatabaseContents contents = zelvorn::readDatabase(std::span(data, size));
-  require(contents.problem.empty() || contents.cities.empty(), "a refused file yields no cities");
-  if (!contents.problem.empty()) return 0;
+  require(!contents.problem || contents.cities.empty(), "a refused file yields no cities");
+  if (contents.problem) return 0;
 
   std::string listing;
   std::vector<bool> warned;
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, [&](const zelvorn::ListedCity& city) {
         if (city.startsLikeUtf16) warnedOfUtf16 += city.number;
       });
-  require(!listed.error && listed.text.text() == listing, "the listing is the lines appendListLine appends");
+  require(!listed.problem && listed.text.text() == listing, "the listing is the lines appendListLine appends");
   require(warnedOfUtf16 == (startsLikeUtf16 ? 1 : 0),
           "the listing warns at its first record exactly where it starts like UTF-16");
   const zelvorn::ReadingOptions withZones{.zones = true};

@@ -35,7 +35,7 @@ Bytes convert(const std::string& list, Charset charset = Charset::kBytes, ListFi
 
 std::string listing(const Bytes& database, std::size_t& lost, Charset charset = Charset::kBytes) {
   const DatabaseContents contents = readDatabase(database);
-  EXPECT_EQ(contents.problem, "");
+  EXPECT_EQ(contents.problem, std::nullopt);
   return testing::listingOf(contents, lost, charset);
 }
 

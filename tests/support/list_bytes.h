@@ -75,7 +75,7 @@ inline std::optional<Error> readListBytes(std::string_view list, CityTable& tabl
 inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost, Charset charset = Charset::kBytes) {
   std::string list;
   for (const StoredCity& city : contents.cities) {
-    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).size();
+    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).count();
   }
   return list;
 }
