@@ -110,17 +110,30 @@
     return decoder.decode(heap.subarray(pointer, end));
   }
 
-  // Runs one of the core's commands over `bytes` and returns its report and
-  // the file it made.
-  function callCore(command, bytes, fileName, charset, zones = false, date = '') {
-    const held = [];
-    const put = (data) => {
+  // A function that copies bytes into the core's memory, NUL-terminated,
+  // and keeps each copy in `held`, to be freed.
+  function copier(held) {
+    return (data) => {
       const pointer = core._malloc(data.length + 1);
       held.push(pointer);
       core.HEAPU8.set(data, pointer);
       core.HEAPU8[pointer + data.length] = 0;
       return pointer;
     };
+  }
+
+  // The last call's report and the file it made.
+  function coreResult() {
+    const report = JSON.parse(readText(core._zelvornReport()));
+    const start = core._zelvornFileData();
+    return { report, file: core.HEAPU8.slice(start, start + core._zelvornFileSize()) };
+  }
+
+  // Runs one of the core's commands over `bytes` and returns its report and
+  // the file it made.
+  function callCore(command, bytes, fileName, charset, zones = false, date = '') {
+    const held = [];
+    const put = copier(held);
     try {
       const data = put(bytes);
       const name = put(encoder.encode(fileName));
@@ -130,10 +143,7 @@
       } else {
         core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)));
       }
-      const report = JSON.parse(readText(core._zelvornReport()));
-      const start = core._zelvornFileData();
-      const file = core.HEAPU8.slice(start, start + core._zelvornFileSize());
-      return { report, file };
+      return coreResult();
     } finally {
       held.forEach((pointer) => core._free(pointer));
     }
@@ -304,21 +314,10 @@
   // zelvornConvert converts a list; resolves to its report and database.
   async function callCoreOnWorkbook(bytes, fileName, charset, zones, date) {
     const held = [];
-    const put = (data) => {
-      const pointer = core._malloc(data.length + 1);
-      held.push(pointer);
-      core.HEAPU8.set(data, pointer);
-      core.HEAPU8[pointer + data.length] = 0;
-      return pointer;
-    };
-    const result = () => {
-      const report = JSON.parse(readText(core._zelvornReport()));
-      const start = core._zelvornFileData();
-      return { report, file: core.HEAPU8.slice(start, start + core._zelvornFileSize()) };
-    };
+    const put = copier(held);
     try {
       const name = put(encoder.encode(fileName));
-      if (core._zelvornOpenWorkbook(put(bytes), bytes.length, name) !== 0) return result();
+      if (core._zelvornOpenWorkbook(put(bytes), bytes.length, name) !== 0) return coreResult();
       for (;;) {
         const wanted = core._zelvornWantedPart();
         if (wanted === 0) break;
@@ -330,13 +329,13 @@
         const part = core._malloc(inflated.length + 1);
         try {
           core.HEAPU8.set(inflated, part);
-          if (core._zelvornProvidePart(part, inflated.length, cut ? 1 : 0) !== 0) return result();
+          if (core._zelvornProvidePart(part, inflated.length, cut ? 1 : 0) !== 0) return coreResult();
         } finally {
           core._free(part);
         }
       }
       core._zelvornConvertWorkbook(name, put(encoder.encode(charset)), zones ? 1 : 0, put(encoder.encode(date)));
-      return result();
+      return coreResult();
     } finally {
       held.forEach((pointer) => core._free(pointer));
     }

@@ -46,6 +46,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -210,10 +211,11 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
 }
 
 // Converts as `read` does (the list's conversion, or nothing where its
-// stream could not be opened), with the options `charset`, `zones` and
+// stream could not be opened; one function for both kinds of list, as the
+// page's module is downloaded whole), with the options `charset`, `zones` and
 // `date` name, and reports it as zelvornConvert describes.
-template <class Read>
-int convert(const char* listName, const char* charset, int zones, const char* date, Read read) {
+int convert(const char* listName, const char* charset, int zones, const char* date,
+            const std::function<std::optional<Conversion>(const ConversionOptions&)>& read) {
   Report result("convert", charset);
   outputFile.clear();
   table = CityTable{};
