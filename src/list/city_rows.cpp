@@ -144,7 +144,9 @@ bool CityRows::takeCells(const ListRow& row) {
   for (std::size_t cell = 0; cell < ListRow::kCells; ++cell) {
     if (!row.cells[cell].lineBreak) continue;
     if (auto* const finding = inspector_.addCsvFinding<ListFinding::CsvLineBreak>(row.line)) {
-      *finding = {.field = kFields[cell], .read = std::string(row.cells[cell].text)};
+      *finding = {.field = kFields[cell],
+                  .read = std::string(row.cells[cell].text),
+                  .inQuotes = separator_ != kSheetColumns};
     }
   }
   store(row, hours);

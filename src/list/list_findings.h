@@ -198,6 +198,9 @@ struct ListFinding {
   struct CsvLineBreak {
     Field field = Field::kNone;
     std::string read = {};
+    // The break was inside quotes, as a comma-separated cell holds one; a
+    // spreadsheet's own cell holds it as it is.
+    bool inQuotes = true;
   };
   // Comma-separated: a row with text but an empty first cell holds no city.
   struct CsvNoName {};

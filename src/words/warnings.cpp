@@ -340,7 +340,8 @@ std::string words(const ListFinding::CsvHeader& finding, Voice) {
 }
 
 std::string words(const ListFinding::CsvLineBreak& finding, Voice) {
-  return fieldRead(finding.field, finding.read) + " held a line break inside its quotes, which was read as a space";
+  return fieldRead(finding.field, finding.read) + " held a line break" +
+         (finding.inQuotes ? " inside its quotes" : "") + ", which was read as a space";
 }
 
 std::string words(const ListFinding::CsvNoName&, Voice) {

@@ -159,6 +159,7 @@ TEST(ReadSheetList, TurnsLineBreaksAndTabsIntoSpaces) {
   EXPECT_STREQ(sheet.table.slots[0].cityName.data(), "New York");
   EXPECT_STREQ(sheet.table.slots[0].label.data(), "E S");
   EXPECT_EQ(foundIn(sheet.findings), (std::vector<Found>{{3, Kind::kCsvLineBreak}}));
+  EXPECT_EQ(warningText(sheet.findings[0]), "the name \"New York\" held a line break, which was read as a space");
 }
 
 // Reading stops at the 513th city, which a finding names, whatever rows

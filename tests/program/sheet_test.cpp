@@ -116,6 +116,9 @@ TEST_F(SheetTest, FindsSheetsByTheirEndingInAnyCase) {
     EXPECT_EQ(run("-q " + name).status, 0) << name;
     EXPECT_EQ(readBytes(dir_ / (name.substr(0, name.find('.')) + ".pdb")), expected) << name;
   }
+  // A spreadsheet's own file is read as one, whatever --csv says.
+  expectRun("--csv -q sheet.xlsx", 0, "", "");
+  EXPECT_EQ(readBytes(dir_ / "sheet.pdb"), expected);
   writeFile(dir_ / "sheet.xlsx.txt", "Springfield\t-3.5\tX1\n");
   expectRun("sheet.xlsx", 0, "", "");
   EXPECT_EQ(readBytes(dir_ / "sheet.xlsx.pdb"), plainDatabase("Springfield\t-3.5\tX1\n"));
