@@ -25,6 +25,8 @@
 #   else, the least any reader through read() pays;
 # - the full list as a spreadsheet's comma-separated values, against the
 #   same cities tab-separated;
+# - the full list as a spreadsheet's own files, .xlsx (openpyxl) and .ods
+#   (odfpy), against the same cities as CSV;
 # - warnings on with none to give, and a character set on an ASCII list,
 #   against the plain conversion;
 # - 512 cities whose hours name zones of the tz database, converted with
@@ -65,6 +67,37 @@ for i in $(seq 0 511); do
 done >full.txt
 # The same cities as a spreadsheet saves them; the names hold no comma.
 sed 's/\t/,/g' full.txt >full.csv
+# And as a spreadsheet's own files, the hours as numbers, by Debian's
+# python3-openpyxl and python3-odf where they are installed.
+sheets=no
+if /usr/bin/python3 - full.csv <<'PY'
+import csv, sys
+try:
+    import openpyxl, odf.opendocument, odf.table, odf.text
+except ImportError:
+    sys.exit(1)
+rows = [(name, float(hours), label) for name, hours, label in csv.reader(open(sys.argv[1], encoding="utf-8"))]
+book = openpyxl.Workbook()
+for row in rows:
+    book.active.append(row)
+book.save("full.xlsx")
+document = odf.opendocument.OpenDocumentSpreadsheet()
+table = odf.table.Table(name="Cities")
+for name, hours, label in rows:
+    row = odf.table.TableRow()
+    for kind, value in (("string", name), ("float", hours), ("string", label)):
+        cell = odf.table.TableCell(valuetype=kind, value=value) if kind == "float" else odf.table.TableCell(valuetype=kind)
+        cell.addElement(odf.text.P(text=str(value) if kind == "string" else f"{value:g}"))
+        row.addElement(cell)
+    table.addElement(row)
+document.spreadsheet.addElement(table)
+document.save("full.ods")
+PY
+then
+  sheets=yes
+else
+  echo "(no .xlsx and .ods cases: they need Debian's python3-openpyxl and python3-odf)"
+fi
 { cat full.txt; head -c $((256 << 20)) < <(yes $'Tail city\t1\tTAIL'); } >tail.txt
 head -c $((256 << 20)) /dev/zero | tr '\0' '\n' >blank.txt
 # The same 512 cities twice: hours that name zones (cycling through zones of
@@ -108,6 +141,9 @@ commands=(
 case $help in *--quiet*) commands+=(-- quiet "$program" --quiet full) ;; esac
 case $help in *--charset*) commands+=(-- charset "$program" --charset palm-latin full) ;; esac
 case $help in *--csv*) commands+=(-- csv "$program" full.csv) ;; esac
+case $help in *.xlsx*)
+  [ "$sheets" = yes ] && commands+=(-- xlsx "$program" full.xlsx -- ods "$program" full.ods) ;;
+esac
 case $help in *--zones*)
   commands+=(-- zones "$program" --zones --date 2026-12-25 zones -- numbers "$program" numbers) ;;
 esac
@@ -132,6 +168,8 @@ cases = [
     ("256 MiB of blank lines", "blank", "wc", 0.80),
     ("the same, against a bare read loop", "blank", "floor-read", 1.05),
     ("the full list as CSV", "csv", "zelvorn", 1.05),
+    ("the full list as .xlsx, against CSV", "xlsx", "csv", 1.5),
+    ("the full list as .ods, against CSV", "ods", "csv", 1.5),
     ("--list of 512 records", "list", "floor-list", 1.05),
     ("warnings on, none to give", "zelvorn", "quiet", 1.03),
     ("--charset palm-latin, ASCII list", "charset", "quiet", 1.03),

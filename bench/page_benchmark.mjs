@@ -2,10 +2,14 @@
 // reading and writing in WebAssembly, the report, and the table built and
 // laid out, as one run of the page's own convert path in headless chromium;
 // and, as a user meets it, from a file chosen in the list's input to the
-// next frame with the table, the file's reading included. A benchmark, not a
-// test: it prints figures and checks nothing.
+// next frame with the table, the file's reading included; the same for the
+// same cities in an .xlsx (made by Debian's python3-openpyxl, where it is
+// installed), whose parts the page inflates. A benchmark, not a test: it
+// prints figures and checks nothing.
 //
 //   cmake --build --preset web && (cd tests/web && npm ci) && node bench/page_benchmark.mjs [runs]
+import { spawnSync } from 'node:child_process';
+
 import { launchBrowser, missingTools, servePage } from '../tests/web/browser.mjs';
 
 const runs = Number(process.argv[2] || 200);
@@ -22,6 +26,18 @@ for (let i = 0; i < 512; i += 1) {
   lines.push(`City number ${String(i).padStart(3, '0')} of the list\t${hours}\tL${i % 1000}`);
 }
 const list = Buffer.from(`${lines.join('\n')}\n`);
+// The same cities as an .xlsx, the hours as numbers; null without openpyxl.
+const made = spawnSync('/usr/bin/python3', ['-c', `
+import io, sys, openpyxl
+book = openpyxl.Workbook()
+for line in sys.stdin.read().splitlines():
+    name, hours, label = line.split("\\t")
+    book.active.append((name, float(hours), label))
+out = io.BytesIO()
+book.save(out)
+sys.stdout.buffer.write(out.getvalue())
+`], { input: list });
+const workbook = made.status === 0 ? made.stdout : null;
 
 const server = await servePage();
 const browser = await launchBrowser();
@@ -51,8 +67,8 @@ try {
   };
   // A file handed to the list's input as a file manager's choice would be,
   // timed until the frame after the table has been laid out.
-  const chosen = (count) => page.evaluate(async (data, count) => {
-    const file = new File([new Uint8Array(data)], 'bench.txt', { type: 'text/plain' });
+  const chosen = (count, bytes = list, name = 'bench.txt') => page.evaluate(async (data, count, name) => {
+    const file = new File([new Uint8Array(data)], name);
     const input = document.getElementById('list-file');
     const measured = [];
     for (let i = 0; i < count + 10; i += 1) {
@@ -78,7 +94,7 @@ try {
       if (i >= 10) measured.push(took);
     }
     return measured.sort((a, b) => a - b);
-  }, [...list], count);
+  }, [...bytes], count, name);
   console.log(`page: convert 512 cities and show the table (${list.length} bytes, ${runs} runs; goal under 20 ms)`);
   report('as the page does it, rows off the screen laid out when seen', await measure(runs));
   const fromChoice = await chosen(runs);
@@ -87,6 +103,13 @@ try {
   report('every row laid out at once', await measure(runs));
   console.log(`page: from a 512-city file chosen to the frame that shows its table (${runs} runs; goal under 50 ms)`);
   report('chosen in the list\'s input', fromChoice);
+  if (workbook === null) {
+    console.log('page: no .xlsx case (it needs Debian\'s python3-openpyxl)');
+  } else {
+    console.log(`page: from a 512-city .xlsx chosen to the frame that shows its table (${workbook.length} bytes, ` +
+      `${runs} runs; goal under 50 ms)`);
+    report('chosen in the list\'s input', await chosen(runs, workbook, 'bench.xlsx'));
+  }
 } finally {
   await browser.close();
   await server.close();

@@ -114,18 +114,31 @@
     return decoder.decode(heap.subarray(pointer, end));
   }
 
-  // Runs one of the core's commands over `bytes` and returns its report and
-  // the file it made; for 'refuse', null where the core does not refuse the
-  // file. A paste's `fileName` is the base name its list is named after.
-  function callCore(command, bytes, fileName, charset, zones = false, date = '', readAs = 0) {
-    const held = [];
-    const put = (data) => {
+  // A function that copies bytes into the core's memory, NUL-terminated,
+  // and keeps each copy in `held`, to be freed.
+  function copier(held) {
+    return (data) => {
       const pointer = core._malloc(data.length + 1);
       held.push(pointer);
       core.HEAPU8.set(data, pointer);
       core.HEAPU8[pointer + data.length] = 0;
       return pointer;
     };
+  }
+
+  // The last call's report and the file it made.
+  function coreResult() {
+    const report = JSON.parse(readText(core._zelvornReport()));
+    const start = core._zelvornFileData();
+    return { report, file: core.HEAPU8.slice(start, start + core._zelvornFileSize()) };
+  }
+
+  // Runs one of the core's commands over `bytes` and returns its report and
+  // the file it made; for 'refuse', null where the core does not refuse the
+  // file. A paste's `fileName` is the base name its list is named after.
+  function callCore(command, bytes, fileName, charset, zones = false, date = '', readAs = 0) {
+    const held = [];
+    const put = copier(held);
     try {
       const data = put(bytes);
       const name = put(encoder.encode(fileName));
@@ -140,10 +153,7 @@
       } else {
         core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)));
       }
-      const report = JSON.parse(readText(core._zelvornReport()));
-      const start = core._zelvornFileData();
-      const file = core.HEAPU8.slice(start, start + core._zelvornFileSize());
-      return { report, file };
+      return coreResult();
     } finally {
       held.forEach((pointer) => core._free(pointer));
     }
@@ -272,11 +282,93 @@
     return count === 0 ? '' : `, ${count} ${count === 1 ? 'warning' : 'warnings'}`;
   }
 
+  // A spreadsheet's own file, which the core reads from its parts; which
+  // kind it is, or which other file to refuse, its bytes tell.
+  const workbookEnding = /\.(xlsx|ods|xls|xlsb|numbers|fods)$/i;
+
+  // The raw deflate `compressed` inflated into at most `limit` bytes, and
+  // whether the limit came first; a stream that fails to inflate gives what
+  // came before the failure, which the core then finds short.
+  async function inflatePart(compressed, limit) {
+    const reader = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const chunks = [];
+    let size = 0;
+    let cut = false;
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (size + value.length > limit) {
+          chunks.push(value.subarray(0, limit - size));
+          size = limit;
+          cut = true;
+          reader.cancel().catch(() => {});
+          break;
+        }
+        chunks.push(value);
+        size += value.length;
+      }
+    } catch {
+      cut = false;
+    }
+    const inflated = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      inflated.set(chunk, at);
+      at += chunk.length;
+    }
+    return { inflated, cut };
+  }
+
+  // Hands the core the parts of the spreadsheet's file in `bytes` that it
+  // asks for, inflated by the browser, and then converts it as
+  // zelvornConvert converts a list; resolves to its report and database.
+  async function callCoreOnWorkbook(bytes, fileName, charset, zones, date) {
+    const held = [];
+    const put = copier(held);
+    try {
+      const name = put(encoder.encode(fileName));
+      if (core._zelvornOpenWorkbook(put(bytes), bytes.length, name) !== 0) return coreResult();
+      for (;;) {
+        const wanted = core._zelvornWantedPart();
+        if (wanted === 0) break;
+        const [offset, size, method, limit] = new Uint32Array(core.HEAPU8.buffer, wanted, 4);
+        const compressed = bytes.subarray(offset, offset + size);
+        const { inflated, cut } = method === 0
+          ? { inflated: compressed.subarray(0, limit), cut: size > limit }
+          : await inflatePart(compressed, limit);
+        const part = core._malloc(inflated.length + 1);
+        try {
+          core.HEAPU8.set(inflated, part);
+          if (core._zelvornProvidePart(part, inflated.length, cut ? 1 : 0) !== 0) return coreResult();
+        } finally {
+          core._free(part);
+        }
+      }
+      core._zelvornConvertWorkbook(name, put(encoder.encode(charset)), zones ? 1 : 0, put(encoder.encode(date)));
+      return coreResult();
+    } finally {
+      held.forEach((pointer) => core._free(pointer));
+    }
+  }
+
   // Converts the list in `bytes`; `fileName` is the list's name in messages,
-  // or for a pasted list the base name the core names it after.
+  // or for a pasted list the base name the core names it after. A
+  // spreadsheet's own file is read asynchronously, its parts inflated by the
+  // browser: the result is then a promise.
   function convertBytes(bytes, fileName, pasted = false) {
-    const { report, file } = callCore(pasted ? 'paste' : 'convert', bytes, fileName, element('charset').value,
-      element('zones').checked, element('date').value || today(), pasteReading);
+    const charset = element('charset').value;
+    const zones = element('zones').checked;
+    const date = element('date').value || today();
+    if (!pasted && workbookEnding.test(fileName)) {
+      return callCoreOnWorkbook(bytes, fileName, charset, zones, date)
+        .then((result) => showConversion(result, fileName));
+    }
+    return showConversion(
+      callCore(pasted ? 'paste' : 'convert', bytes, fileName, charset, zones, date, pasteReading), fileName);
+  }
+
+  function showConversion({ report, file }, fileName) {
     if (report.pasted) fileName = report.pasted.list;
     offer(report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null, null);
     showReading(report.pasted);
@@ -361,7 +453,7 @@
   // A file's kind is its input's, or for a dropped file its extension's.
   function fileJob(file, kind = /\.pdb$/i.test(file.name) ? 'database' : 'list') {
     if (kind === 'list') {
-      element('base-name').value = file.name.replace(/\.(txt|csv|tsv)$/i, '') || 'cities';
+      element('base-name').value = file.name.replace(/\.(txt|csv|tsv|xlsx|ods|xls|xlsb|numbers|fods)$/i, '') || 'cities';
       baseNameFromFile = true;
     }
     // A database larger than the core accepts is cut one byte past the limit,

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,30 +15,6 @@
 #include "words/warnings.h"
 
 namespace zelvorn {
-namespace {
-
-// Reads `file` to its end, but no further than one block past `limit`, so
-// that a file larger than the limit shows as such. A file that fits in one
-// block is left in it, and `contents` shows it there; a longer one is
-// gathered in `bytes`. A failed read gives its error number, or EIO where
-// the stream gave none.
-std::optional<Error> readUpTo(BlockReader& blocks, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                              std::span<const std::uint8_t>& contents) {
-  while (bytes.size() <= limit) {
-    const std::span<const unsigned char> block = blocks.next();
-    if (block.empty()) break;
-    if (bytes.empty() && blocks.ended()) {
-      contents = block;
-      return std::nullopt;
-    }
-    bytes.insert(bytes.end(), block.begin(), block.end());
-  }
-  contents = bytes;
-  if (!blocks.failed()) return std::nullopt;
-  return Error{.kind = Error::Kind::kRead, .number = blocks.error() != 0 ? blocks.error() : EIO};
-}
-
-}  // namespace
 
 int listCommand(const Options& options) {
   const NamedFile file = openDatabase(options.databaseName);

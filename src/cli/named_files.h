@@ -28,15 +28,17 @@ inline Error openError(const NamedFile& file) { return Error{.kind = Error::Kind
 struct NamedList {
   NamedFile list;
   std::string databaseName;
-  // The format the list's name says: <name>.csv is comma-separated values.
+  // The format the list's name says: <name>.csv is comma-separated values,
+  // <name>.xlsx and <name>.ods a spreadsheet's own file.
   ListFormat format = ListFormat::kTab;
 };
 
 // Where <base-name>.txt exists it is the list, as it always was, and the
-// database is <base-name>.pdb. Otherwise a base name that ends in .txt,
-// .csv or .tsv, in any case, and names a file is the list itself, and the
-// database takes the list's name in place of that ending. Where neither is found, the
-// failure is <base-name>.txt's.
+// database is <base-name>.pdb. Otherwise a base name that ends, in any
+// case, in one of kListEndings (.txt, .csv, .tsv, .xlsx, .ods, ...) and
+// names a file is the list itself, and the database takes the list's name
+// in place of that ending. Where neither is found, the failure is
+// <base-name>.txt's.
 NamedList openList(const std::string& baseName);
 
 // The database to list: the file of that name, or, where there is none,

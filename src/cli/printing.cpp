@@ -22,6 +22,11 @@ int finish(const Error& error, std::string_view fileName) {
   return exitStatus(outcomeOf(error));
 }
 
+int finish(const SheetError& error, std::string_view fileName) {
+  printError(sheetErrorText(error, fileName));
+  return exitStatus(Outcome::kUnreadableSheet);
+}
+
 int printAndFinish(std::string_view text) {
   if (const std::optional<Error> error = writeStandardOutput(text)) {
     return finish(Outcome::kOutputFailed, {}, detailOf(*error));

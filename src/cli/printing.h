@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "error/error.h"
+#include "sheet/sheet_error.h"
 #include "words/messages.h"
 
 namespace zelvorn {
@@ -18,6 +19,10 @@ int finish(Outcome outcome, std::string_view fileName = {}, std::string_view det
 // Prints the message of `error`, which befell the file `fileName`, and
 // returns its exit status.
 int finish(const Error& error, std::string_view fileName);
+
+// Prints the message of a spreadsheet's file `fileName` that `error` keeps
+// from being read, and returns its exit status.
+int finish(const SheetError& error, std::string_view fileName);
 
 // Writes `text` to standard output and makes sure it got there; returns the
 // exit status, after the message of a failure.

@@ -13,6 +13,8 @@
 #include "list/city_list_reader.h"
 #include "list/list_findings.h"
 #include "list/list_format.h"
+#include "sheet/sheet_error.h"
+#include "sheet/workbook.h"
 
 namespace zelvorn {
 
@@ -41,6 +43,9 @@ struct Conversion {
   // Why the list could not be read to its end. The findings are then those
   // of the lines read before the failure, and there is no database.
   std::optional<Error> error;
+  // Why a spreadsheet's file could not be read: then there are no findings
+  // and no database.
+  std::optional<SheetError> sheetError;
   // What the list says that it probably did not mean, found whether or not
   // the caller shows it: --check's exit status tells whether there was any.
   ListFindings findings;
@@ -56,6 +61,16 @@ struct Conversion {
 // is the caller's, so that its 22 KiB need not lie on the stack of a caller
 // that has little (the page).
 Conversion convertList(std::FILE* list, CityTable& table, const ConversionOptions& options);
+
+// The same for a list kept in a spreadsheet's own file (ListFormat kXlsx or
+// kOds, see sheet_scanner.h), from the parts of `book`, which the caller
+// has opened and handed every part it wants.
+Conversion convertWorkbook(const Workbook& book, CityTable& table, const ConversionOptions& options);
+
+// The same for the spreadsheet's file `file`, read whole, whose parts are
+// inflated here (sheet_conversion.cpp: the program's builds, which have an
+// inflater; the page inflates them itself).
+Conversion convertSheetFile(std::string_view file, CityTable& table, const ConversionOptions& options);
 
 }  // namespace zelvorn
 

@@ -1,5 +1,7 @@
 #include "list/city_list_reader.h"
 
+#include <cerrno>
+
 #include "list/csv_reader.h"
 #include "list/tab_scanner.h"
 
@@ -12,6 +14,11 @@ std::optional<Error> readCityList(std::FILE* list, CityTable& table, ListFinding
       break;
     case ListFormat::kCsv:
       return readCsvList(list, table, findings, options);
+    case ListFormat::kXlsx:
+    case ListFormat::kOds:
+      // A spreadsheet's own file is read whole, from its parts (see
+      // readSheetList), never as a stream.
+      return Error{.kind = Error::Kind::kRead, .number = EINVAL};
   }
   return readTabList(list, table, findings, options);
 }

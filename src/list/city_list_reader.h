@@ -76,7 +76,10 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 // as lines of three fields would be.
 //
 // Each format is one scanner that turns the list into rows (tab_scanner.h,
-// csv_reader.h), and one core turns every row into a city (city_rows.h).
+// csv_reader.h, sheet_scanner.h), and one core turns every row into a city
+// (city_rows.h). A spreadsheet's own file (kXlsx, kOds) is no stream: it is
+// read whole, and readSheetList reads its parts; given here, it is a read
+// error (EINVAL).
 //
 // Given `sources` in `options`, it also gives for each city it stores, in
 // the table's order, the line it was read from and its hours as the list

@@ -118,8 +118,9 @@ bool CityRows::takeCells(const ListRow& row) {
   const HoursField hours = readHours(row, readDecimalComma(hoursCell, pointedHours_));
   // A decimal comma needs a digit, which a header's hours lack: its hours
   // read alike with the comma and with a point.
-  const bool header =
-      std::exchange(firstRow_, false) && readsLikeHeader(hoursCell) && !(zones_ && hours.zoneForm);
+  // A typed hours cell (a number, a boolean) is a value, no column's name.
+  const bool header = std::exchange(firstRow_, false) && !row.hoursValue && readsLikeHeader(hoursCell) &&
+                      !(zones_ && hours.zoneForm);
   if (!header && !row.name().empty() && table_.full()) {
     inspector_.tableFull(row.line);
     return false;
@@ -135,10 +136,17 @@ bool CityRows::takeCells(const ListRow& row) {
     inspector_.addCsvFinding<ListFinding::CsvNoName>(row.line);
     return true;
   }
+  if (row.hoursValue && row.hoursValue->kind == HoursField::Kind::kNothing && !hoursCell.empty()) {
+    if (auto* const finding = inspector_.addCsvFinding<ListFinding::HoursNoValue>(row.line)) {
+      finding->read = hoursCell;
+    }
+  }
   for (std::size_t cell = 0; cell < ListRow::kCells; ++cell) {
     if (!row.cells[cell].lineBreak) continue;
     if (auto* const finding = inspector_.addCsvFinding<ListFinding::CsvLineBreak>(row.line)) {
-      *finding = {.field = kFields[cell], .read = std::string(row.cells[cell].text)};
+      *finding = {.field = kFields[cell],
+                  .read = std::string(row.cells[cell].text),
+                  .inQuotes = separator_ != kSheetColumns};
     }
   }
   store(row, hours);
@@ -194,11 +202,22 @@ void CityRows::store(const ListRow& row, const HoursField& hours) {
 
 std::optional<Error> CityRows::finish(const ListBlocks& text, std::size_t endLine, ListFindings& findings) {
   if (text.textAfterEnd()) inspector_.textAfterEndOfText(endLine);
-  if (table_.count == 0 && !text.failed()) inspector_.noCities();
-  if (zones_ && zones_->firstChange()) inspector_.zoneChangeAhead(zones_->instant(), *zones_->firstChange());
-  findings = inspector_.takeFindings();
+  finishCities(text.failed(), findings);
   if (text.failed()) return Error{.kind = Error::Kind::kRead, .number = text.error()};
   return std::nullopt;
+}
+
+void CityRows::noteCells(char separator) {
+  separator_ = separator;
+  inspector_.readsCells(separator);
+}
+
+void CityRows::finish(ListFindings& findings) { finishCities(/*failed=*/false, findings); }
+
+void CityRows::finishCities(bool failed, ListFindings& findings) {
+  if (table_.count == 0 && !failed) inspector_.noCities();
+  if (zones_ && zones_->firstChange()) inspector_.zoneChangeAhead(zones_->instant(), *zones_->firstChange());
+  findings = inspector_.takeFindings();
 }
 
 }  // namespace zelvorn

@@ -51,8 +51,9 @@ struct ListRow {
   std::size_t line = 0;
   std::array<RowCell, kCells> cells = {};
   // A typed hours cell (a spreadsheet file's number, time or duration, or a
-  // boolean or error as nothing) comes already read, with its text as the
-  // list shows it; an hours cell of text is read by the reader.
+  // boolean or error as nothing, with no text) comes already read; the
+  // cell's text is as the list shows it. An hours cell of text is read by
+  // the reader.
   std::optional<HoursField> hoursValue = std::nullopt;
   // Rows of cells: how many cells the row has, up to kCells, and whether a
   // kept cell is not empty or a later one holds more than spaces.
@@ -96,6 +97,18 @@ class CityRows {
   // Ends the list: the findings of its end, and its read error, if any.
   std::optional<Error> finish(const ListBlocks& text, std::size_t endLine, ListFindings& findings);
 
+  // A list of rows of cells that no stream holds (a spreadsheet's file):
+  // `separator` stands for what parts its cells, which it is told before
+  // its first row; it ends with finish(findings).
+  void noteCells(char separator);
+  void finish(ListFindings& findings);
+  // A finding about the rows that only such a list's scanner knows, or
+  // null (see ListFindings::add).
+  template <class T>
+  T* addFinding(std::size_t line) {
+    return inspector_.addCsvFinding<T>(line);
+  }
+
  private:
   HoursField readHours(const ListRow& row, std::string_view text) {
     if (row.hoursValue) [[unlikely]] return *row.hoursValue;
@@ -103,6 +116,7 @@ class CityRows {
   }
   void store(const ListRow& row, const HoursField& hours);
   void noteCutCells(const ListRow& row);
+  void finishCities(bool failed, ListFindings& findings);
 
   CityTable& table_;
   const Charset charset_;

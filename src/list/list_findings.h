@@ -46,6 +46,9 @@ struct ListFinding {
     kCsvHeader,
     kCsvLineBreak,
     kCsvNoName,
+    kHoursNoValue,
+    kOtherSheets,
+    kSheetCut,
     kCommaSeparated,
     kQuoted,
     kEdgeSpaces,
@@ -195,9 +198,28 @@ struct ListFinding {
   struct CsvLineBreak {
     Field field = Field::kNone;
     std::string read = {};
+    // The break was inside quotes, as a comma-separated cell holds one; a
+    // spreadsheet's own cell holds it as it is.
+    bool inQuotes = true;
   };
   // Comma-separated: a row with text but an empty first cell holds no city.
   struct CsvNoName {};
+
+  // What a spreadsheet's own file (.xlsx, .ods) holds.
+  //
+  // The hours cell holds a boolean or an error (`read` as the spreadsheet
+  // shows it: "TRUE", "#N/A"), which are no hours; 0 minutes are stored.
+  struct HoursNoValue {
+    std::string read = {};
+  };
+  // The workbook has `count` sheets; only the first, `sheet`, is read; line 0.
+  struct OtherSheets {
+    std::string sheet = {};
+    std::size_t count = 0;
+  };
+  // The sheet's rows from this one on (its number in the sheet) lie past a
+  // bound of the reader and are not read.
+  struct SheetCut {};
 
   // What lists saved by Windows editors and spreadsheets hold.
   //
@@ -274,6 +296,7 @@ struct ListFinding {
   using What = std::variant<HoursNotANumber, HoursNotHalf, HoursOutOfRange, FieldCut, SpacesForTabs, CarriageReturn,
                             LongLine, NulEndsLine, TextAfterEndOfText, TableFull, ByteOrderMark, Utf8Text,
                             CommentLike, CharacterReplaced, NotUtf8, CsvHeader, CsvLineBreak, CsvNoName,
+                            HoursNoValue, OtherSheets, SheetCut,
                             CommaSeparated, Quoted, EdgeSpaces, NoCities, WindowsText, Utf16WithoutMark, ZoneSign,
                             UnknownZone, ZoneAbbreviation, FixedZone, ZoneChange>;
 
@@ -398,6 +421,10 @@ struct ListPiece {
   // reader did not look.
   bool ascii = false;
 };
+
+// What stands for the separator of a spreadsheet's own file, whose cells
+// are its columns (the ASCII unit separator, which no list uses).
+inline constexpr char kSheetColumns = '\x1F';
 
 // The offsets of the time zones run from 12 hours west to 14 hours east.
 inline constexpr int kWesternmostMinutes = -12 * 60;

@@ -15,18 +15,35 @@ enum class ListFormat : std::uint8_t {
   kTab,
   // Comma-separated values, as spreadsheets save them (see csv_reader.h).
   kCsv,
+  // A spreadsheet's own file, Office Open XML or OpenDocument (see
+  // sheet_scanner.h), read whole; which of the two, or which other file that
+  // is refused, its bytes tell.
+  kXlsx,
+  kOds,
 };
 
+// Whether the list is a spreadsheet's own file, which is read whole and not
+// as a stream.
+constexpr bool isWorkbook(ListFormat format) { return format == ListFormat::kXlsx || format == ListFormat::kOds; }
+
 // The endings a list's file name may have and the format each says; the
-// program and the page both take a list's format from its name so.
+// program and the page both take a list's format from its name so, the
+// first ending that fits (".fods" before ".ods"). The spreadsheets' other
+// files are found as theirs are, to be refused with what to do.
 struct ListEnding {
   std::string_view ending;
   ListFormat format;
 };
-inline constexpr std::array<ListEnding, 3> kListEndings = {{
+inline constexpr std::array<ListEnding, 9> kListEndings = {{
     {".txt", ListFormat::kTab},
     {".csv", ListFormat::kCsv},
     {".tsv", ListFormat::kTab},
+    {".xlsx", ListFormat::kXlsx},
+    {".fods", ListFormat::kOds},
+    {".ods", ListFormat::kOds},
+    {".xls", ListFormat::kXlsx},
+    {".xlsb", ListFormat::kXlsx},
+    {".numbers", ListFormat::kXlsx},
 }};
 
 // Whether a file's name ends with `ending`, a lower-case ASCII ending such

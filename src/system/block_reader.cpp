@@ -90,4 +90,20 @@ std::span<const unsigned char> BlockReader::padded(std::size_t filled) {
   return std::span<const unsigned char>(block_.get(), filled);
 }
 
+std::optional<Error> readUpTo(BlockReader& blocks, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                              std::span<const std::uint8_t>& contents) {
+  while (bytes.size() <= limit) {
+    const std::span<const unsigned char> block = blocks.next();
+    if (block.empty()) break;
+    if (bytes.empty() && blocks.ended()) {
+      contents = block;
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), block.begin(), block.end());
+  }
+  contents = bytes;
+  if (!blocks.failed()) return std::nullopt;
+  return Error{.kind = Error::Kind::kRead, .number = blocks.error() != 0 ? blocks.error() : EIO};
+}
+
 }  // namespace zelvorn

@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
+#include <vector>
+
+#include "error/error.h"
 
 // Systems with file descriptors behind their streams; not Windows, nor the
 // page, whose streams live in memory.
@@ -98,6 +102,15 @@ class BlockReader {
   std::uint64_t read_ = 0;
 #endif
 };
+
+// Reads `blocks` to its end, but no further than one block past `limit`, so
+// that a file larger than the limit shows as such: the reading of a file
+// that is taken whole (a database to list, a spreadsheet's file). A file
+// that fits in one block is left in it, and `contents` shows it there; a
+// longer one is gathered in `bytes`. A failed read gives its error number,
+// or EIO where the stream gave none.
+std::optional<Error> readUpTo(BlockReader& blocks, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                              std::span<const std::uint8_t>& contents);
 
 }  // namespace zelvorn
 

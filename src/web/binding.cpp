@@ -57,8 +57,10 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +77,7 @@
 #include "list/list_format.h"
 #include "list/pasted_list.h"
 #include "pdb/database_reader.h"
+#include "sheet/workbook.h"
 #include "words/messages.h"
 #include "words/warnings.h"
 #include "zones/zone_table.h"
@@ -246,33 +249,14 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
   return rows;
 }
 
-// Whether `name` ends in .xlsx or .ods, in any case: a workbook's name,
-// which the page reads as a spreadsheet and does not refuse as a ZIP
-// archive.
-bool isWorkbookName(std::string_view name) {
-  const auto endsWith = [name](std::string_view ending) {
-    if (name.size() < ending.size()) return false;
-    const std::string_view end = name.substr(name.size() - ending.size());
-    return std::equal(end.begin(), end.end(), ending.begin(),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
-  };
-  return endsWith(".xlsx") || endsWith(".ods");
-}
-
-}  // namespace
-}  // namespace zelvorn
-
-using namespace zelvorn;
-
-extern "C" {
-
-// Reads the list in `bytes`, named `listName` in messages, in `format`, and
-// makes the database the program would write from it, into `result`, its
-// warnings in `voice`. `charset` names the handheld's character set as
-// --charset does. With `zones` non-zero the hours are read as --zones reads
-// them, at the instant `date` names as --date does.
-static int convertGiven(Report& result, const std::uint8_t* bytes, std::size_t size, const char* listName,
-                        const char* charset, int zones, const char* date, ListFormat format, Voice voice) {
+// Converts as `read` does (the list's conversion in `format`, or nothing
+// where its stream could not be opened; one function for every kind of
+// list, as the page's module is downloaded whole), with the options
+// `charset`, `zones` and `date` name, into `result`, its warnings in
+// `voice`, and reports it as zelvornConvert describes.
+int convert(Report& result, const char* listName, const char* charset, int zones, const char* date,
+            ListFormat format, Voice voice,
+            const std::function<std::optional<Conversion>(const ConversionOptions&)>& read) {
   outputFile.clear();
   table = CityTable{};
   const std::optional<Charset> set = charsetNamed(charset);
@@ -285,21 +269,19 @@ static int convertGiven(Report& result, const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", invalidDateText(date));
     return result.finish(false, 0);
   }
-
-  const ByteStream list = openBytes(bytes, size);
-  if (!list) {
+  std::optional<Conversion> converted = read(ConversionOptions{.charset = *set,
+                                                               .format = format,
+                                                               .keepsSources = true,
+                                                               .zones = zones != 0,
+                                                               .instant = *instant});
+  if (!converted) {
     result.addMessage("error", messageText(Outcome::kOpenFailed, listName));
     return result.finish(false, 0);
   }
-  Conversion conversion =
-      convertList(list.get(), table,
-                  ConversionOptions{.charset = *set,
-                                    .format = format,
-                                    .keepsSources = true,
-                                    .zones = zones != 0,
-                                    .instant = *instant});
-  if (conversion.error) {
-    result.addMessage("error", errorText(*conversion.error, listName));
+  Conversion& conversion = *converted;
+  if (conversion.error || conversion.sheetError) {
+    result.addMessage("error", conversion.error ? errorText(*conversion.error, listName)
+                                                : sheetErrorText(*conversion.sheetError, listName));
     return result.finish(false, 0);
   }
   for (const Report::Row& row : rowsOf(table, conversion, *set, voice)) result.addRow(row);
@@ -323,16 +305,44 @@ static int convertGiven(Report& result, const std::uint8_t* bytes, std::size_t s
   return result.finish(true, static_cast<std::size_t>(table.count));
 }
 
-// Reads the list in `bytes`, whose file is `listName`, as convertGiven
+// The workbook being read, its name, and the part it wants, between the
+// calls that hand it its parts.
+Workbook workbook;
+std::string workbookName;
+std::array<std::uint32_t, 4> wantedPart{};
+
+// 0 where there is no `error`; else the report of the refused file `name`,
+// and 1.
+int refusedSheet(const std::optional<SheetError>& error, std::string_view name) {
+  if (!error) return 0;
+  Report result("convert", "bytes");
+  result.addMessage("error", sheetErrorText(*error, name));
+  workbook = Workbook{};
+  return result.finish(false, 0);
+}
+
+}  // namespace
+}  // namespace zelvorn
+
+using namespace zelvorn;
+
+extern "C" {
+
+// Reads the list in `bytes`, whose file is `listName`, as convert
 // does. A list named .csv is read as comma-separated values, as the program
 // reads one.
 EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
                                         const char* charset, int zones, const char* date) {
   Report result("convert", charset);
-  return convertGiven(result, bytes, size, listName, charset, zones, date, listFormatNamed(listName), Voice::kPage);
+  return convert(result, listName, charset, zones, date, listFormatNamed(listName), Voice::kPage,
+                 [&](const ConversionOptions& options) {
+                   const ByteStream list = openBytes(bytes, size);
+                   if (!list) return std::optional<Conversion>();
+                   return std::optional<Conversion>(convertList(list.get(), table, options));
+                 });
 }
 
-// Reads the list `bytes` pasted into the page as convertGiven does, as
+// Reads the list `bytes` pasted into the page as convert does, as
 // `<baseName>.csv` where it is read as comma-separated values and as
 // `<baseName>.txt` where it is read as tab-separated lines: with `readAs`
 // 0 as pastedListFormat decides, 1 as tab-separated lines, 2 as
@@ -348,17 +358,23 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvertPasted(const std::uint8_t* bytes, std::si
                                    .format = format,
                                    .separator = format == ListFormat::kCsv ? pastedSeparator(text) : '\0',
                                    .readsLikeCsv = readsLike == ListFormat::kCsv};
-  return convertGiven(result, bytes, size, listName.c_str(), charset, zones, date, format, Voice::kPaste);
+  return convert(result, listName.c_str(), charset, zones, date, format, Voice::kPaste,
+                 [&](const ConversionOptions& options) {
+                   const ByteStream list = openBytes(bytes, size);
+                   if (!list) return std::optional<Conversion>();
+                   return std::optional<Conversion>(convertList(list.get(), table, options));
+                 });
 }
 
 // Refuses the file `listName` given as a list where its first bytes,
 // `bytes`, say that it holds none (fileKindOf; the page hands no more than
 // zelvornFileKindLength() of them): 1, with the report of the refusal. A
 // file to be read gives 0 and leaves the report as it was. A ZIP archive
-// named .xlsx or .ods, in any case, is a workbook, which is read.
+// named as a spreadsheet's own file, in any case, is read as a workbook (or
+// refused as one, with its own words).
 EMSCRIPTEN_KEEPALIVE int zelvornRefuseList(const std::uint8_t* bytes, std::size_t size, const char* listName) {
   const FileKind kind = fileKindOf(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  if (kind == FileKind::kList || (kind == FileKind::kZipArchive && isWorkbookName(listName))) return 0;
+  if (kind == FileKind::kList || isWorkbook(listFormatNamed(listName))) return 0;
   outputFile.clear();
   Report result("convert", "");
   result.addMessage("error", notAListText(listName, kind));
@@ -366,6 +382,49 @@ EMSCRIPTEN_KEEPALIVE int zelvornRefuseList(const std::uint8_t* bytes, std::size_
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t zelvornFileKindLength() { return kFileKindLength; }
+
+// A spreadsheet's own file (.xlsx, .ods), whose parts the page inflates
+// with its browser's DecompressionStream("deflate-raw"):
+//
+//   zelvornOpenWorkbook(bytes, size, name)      0, or 1 with the report
+//   while ((part = zelvornWantedPart()) != 0)   [offset, compressed size,
+//                                               method (0 stored, 8
+//                                               deflated), limit], 32 bits
+//     inflate the compressed bytes at `offset` of the file into at most
+//     `limit` bytes; cut = the limit came first
+//     zelvornProvidePart(inflated, size, cut)   0, or 1 with the report
+//   zelvornConvertWorkbook(name, charset, zones, date)  as zelvornConvert
+//
+// The file's bytes must stay where they are until the conversion.
+EMSCRIPTEN_KEEPALIVE int zelvornOpenWorkbook(const std::uint8_t* bytes, std::size_t size, const char* listName) {
+  outputFile.clear();
+  workbookName = listName;
+  return refusedSheet(workbook.open(std::string_view(reinterpret_cast<const char*>(bytes), size)), listName);
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* zelvornWantedPart() {
+  const Workbook::WantedPart* part = workbook.wanted();
+  if (part == nullptr) return nullptr;
+  wantedPart = {static_cast<std::uint32_t>(part->offset), static_cast<std::uint32_t>(part->compressed.size()),
+                part->method, static_cast<std::uint32_t>(part->limit)};
+  return wantedPart.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int zelvornProvidePart(const std::uint8_t* bytes, std::size_t size, int cut) {
+  return refusedSheet(workbook.provide(std::string(reinterpret_cast<const char*>(bytes), size), cut != 0),
+                      workbookName);
+}
+
+EMSCRIPTEN_KEEPALIVE int zelvornConvertWorkbook(const char* listName, const char* charset, int zones,
+                                                const char* date) {
+  Report result("convert", charset);
+  const int status = convert(result, listName, charset, zones, date, listFormatNamed(listName), Voice::kPage,
+                             [](const ConversionOptions& options) {
+                               return std::optional<Conversion>(convertWorkbook(workbook, table, options));
+                             });
+  workbook = Workbook{};
+  return status;
+}
 
 // Reads the database in `bytes`, whose file is `databaseName`, and makes the
 // listing the program's --list would print. Give it at most one byte more

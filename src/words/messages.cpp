@@ -6,6 +6,7 @@
 
 #include "charset/charset.h"
 #include "pdb/database_reader.h"
+#include "sheet/workbook.h"
 #include "zones/zone_table.h"
 
 namespace zelvorn {
@@ -18,9 +19,11 @@ const char kUsage[] =
 const char kHelp[] =
     "\n"
     "A list line is a city's name, a tab, its offset from UTC in hours, a tab\n"
-    "and its label. A list named <base-name>.csv, or any with --csv, is read as\n"
-    "comma-separated values; the base name may be given with its .txt, .csv or\n"
-    ".tsv. The README and 'man Zelvorn' say more.\n"
+    "and its label. A spreadsheet's own file, <base-name>.xlsx or .ods, is read\n"
+    "from its first sheet, columns A to C holding the name, hours and label; a\n"
+    "list named <base-name>.csv, or any with --csv, is read as comma-separated\n"
+    "values. The base name may be given with its .xlsx, .ods, .txt, .csv or\n"
+    ".tsv, in any case. The README and 'man Zelvorn' say more.\n"
     "\n"
     "Options, before or after the base name:\n"
     "  -h, --help           show this help and exit\n"
@@ -114,6 +117,8 @@ Ending endingOf(Outcome outcome, std::string_view fileName, std::string_view det
       return {3, "Error: unable to write standard output" + std::string(detail) + "!\n"};
     case Outcome::kNotCityDatabase:
       return {4, "Error: " + name() + " is not a city database: " + std::string(detail) + "!\n"};
+    case Outcome::kUnreadableSheet:
+      return {1, "Error: " + name() + " " + std::string(detail) + "!\n"};
     case Outcome::kFoundWarnings:
       return {5, {}};
   }
@@ -223,6 +228,46 @@ std::string refusalText(const DatabaseProblem& problem, std::string_view fileNam
 
 std::string errorText(const Error& error, std::string_view fileName) {
   return messageText(outcomeOf(error), fileName, detailOf(error));
+}
+
+namespace {
+
+// What a spreadsheet's file that cannot be read is, and what to do.
+std::string sheetErrorDetail(SheetError::Kind kind) {
+  using Kind = SheetError::Kind;
+  constexpr char kSaveAs[] = "save it as .xlsx, .ods or CSV";
+  switch (kind) {
+    case Kind::kDamaged:
+      return std::string("is damaged: open it in its spreadsheet and ") + kSaveAs + " again";
+    case Kind::kEncrypted:
+      return std::string("is protected by a password: ") + kSaveAs + " without one";
+    case Kind::kXls:
+      return std::string("is an Excel 97-2003 workbook (.xls): ") + kSaveAs;
+    case Kind::kXlsOrEncrypted:
+      return std::string("is an Excel 97-2003 workbook (.xls) or one protected by a password: ") + kSaveAs +
+             ", without a password";
+    case Kind::kXlsb:
+      return std::string("is an Excel binary workbook (.xlsb): ") + kSaveAs;
+    case Kind::kNumbers:
+      return std::string("is a Numbers spreadsheet: ") + kSaveAs;
+    case Kind::kFlatOds:
+      return std::string("is a flat OpenDocument spreadsheet (.fods): ") + kSaveAs;
+    case Kind::kNoWorkbook:
+      return std::string("is a ZIP archive that holds no spreadsheet: ") + kSaveAs;
+    case Kind::kNotArchive:
+      return std::string("is no .xlsx or .ods spreadsheet: ") + kSaveAs;
+    case Kind::kTooLarge:
+      return "holds more than a list of cities is read from (a file of up to " +
+             std::to_string(Workbook::kMaxFileBytes >> 20) +
+             " MiB whose parts expand at most a thousandfold): save its cities alone as .xlsx, .ods or CSV";
+  }
+  return kSaveAs;
+}
+
+}  // namespace
+
+std::string sheetErrorText(const SheetError& error, std::string_view fileName) {
+  return messageText(Outcome::kUnreadableSheet, fileName, sheetErrorDetail(error.kind));
 }
 
 std::string extraArgumentWarning(std::string_view argument) {

@@ -7,6 +7,7 @@
 #include "error/error.h"
 #include "list/file_kind.h"
 #include "pdb/database_reader.h"
+#include "sheet/sheet_error.h"
 #include "words/shown_text.h"
 
 namespace zelvorn {
@@ -46,6 +47,9 @@ enum class Outcome {
   kWriteFailed,
   kOutputFailed,
   kNotCityDatabase,
+  // A spreadsheet's file that cannot be read as a list: what it is and what
+  // to do is the detail.
+  kUnreadableSheet,
   // --check found something to warn about; the warnings are its message.
   kFoundWarnings,
 };
@@ -81,6 +85,12 @@ std::string refusalText(const DatabaseProblem& problem, std::string_view fileNam
 // The message of `error`, which befell the file `fileName`: "Error: unable
 // to create cities.pdb (Permission denied)!".
 std::string errorText(const Error& error, std::string_view fileName);
+
+// The message of a spreadsheet's file `fileName` that cannot be read, for
+// `error`: what the file is and what to do, "Error: sheet.xls is an Excel
+// 97-2003 workbook (.xls): save it as .xlsx, .ods or CSV!". The error's own
+// detail, which says where the reading failed, is no part of it.
+std::string sheetErrorText(const SheetError& error, std::string_view fileName);
 
 // The warning about an argument after the base name, which the program
 // ignores: "Zelvorn: warning: extra argument 'foo' ignored", line feed

@@ -13,6 +13,7 @@
 #include "list/csv_reader.h"
 #include "list/list_line_writer.h"
 #include "list/zone_field.h"
+#include "sheet/workbook.h"
 #include "words/shown_text.h"
 
 namespace zelvorn {
@@ -277,6 +278,8 @@ const char* separatorNames(char separator) {
       return "tabs";
     case ';':
       return "semicolons";
+    case kSheetColumns:
+      return "columns";
     default:
       return "commas";
   }
@@ -345,11 +348,27 @@ std::string words(const ListFinding::CsvHeader& finding, Voice) {
 }
 
 std::string words(const ListFinding::CsvLineBreak& finding, Voice) {
-  return fieldRead(finding.field, finding.read) + " held a line break inside its quotes, which was read as a space";
+  return fieldRead(finding.field, finding.read) + " held a line break" +
+         (finding.inQuotes ? " inside its quotes" : "") + ", which was read as a space";
 }
 
 std::string words(const ListFinding::CsvNoName&, Voice) {
   return "the row's first cell is empty, so it holds no city; it is skipped";
+}
+
+// The rows of a spreadsheet's own file.
+std::string words(const ListFinding::HoursNoValue& finding, Voice) {
+  return hoursRead(finding.read) + " are a boolean or an error, not a number of hours; " + storedMinutes(0);
+}
+
+std::string words(const ListFinding::OtherSheets& finding, Voice) {
+  return "the workbook has " + std::to_string(finding.count) + " sheets; only the first, " + quoted(finding.sheet) +
+         ", is read";
+}
+
+std::string words(const ListFinding::SheetCut&, Voice) {
+  return "the sheet is larger than the " + std::to_string(Workbook::kMaxSheetBytes >> 20) +
+         " MiB that are read of it; this row and all after it are not read";
 }
 
 // " starts with a space", " ends with 2 spaces", " starts and ends with a
@@ -475,6 +494,11 @@ std::pair<std::string, std::string> countedPhrases(Kind kind, bool csv) {
       {"first row reads like a header", "first rows read like headers"},
       {"field held a line break inside its quotes", "fields held a line break inside their quotes"},
       {"row has an empty first cell and is skipped", "rows have an empty first cell and are skipped"},
+
+      // The rows of a spreadsheet's own file.
+      {"hours is a boolean or an error", "hours are booleans or errors"},
+      {"workbook has more than one sheet", "workbooks have more than one sheet"},
+      {"sheet is larger than is read of it", "sheets are larger than is read of them"},
 
       // What lists saved by Windows editors and spreadsheets hold.
       {"line has no tab but reads like comma-separated values",

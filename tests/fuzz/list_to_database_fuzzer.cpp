@@ -15,7 +15,9 @@
 // same. One that starts with kZonesFlag (after kCsvFlag, if both) is read
 // with zones as well as without, at a fixed instant: the database keeps its
 // shape, and its listing reads back with zones to the same database, for any
-// minutes. Any other input is a tab-separated list whole, so that the seeds
+// minutes. One that starts with kWorkbookFlag is a spreadsheet's own file
+// (.xlsx, .ods) from the byte after it, read whole as the program reads
+// one. Any other input is a tab-separated list whole, so that the seeds
 // are lists the program and the page read too.
 //
 // The page's looks at the same bytes: pasted, they are taken for
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "fuzz_support.h"
 #include "list/file_kind.h"
 #include "list/list_line_writer.h"
@@ -46,6 +49,7 @@ using zelvorn::fuzzing::require;
 // Bytes no text starts with.
 constexpr std::uint8_t kCsvFlag = 0x01;
 constexpr std::uint8_t kZonesFlag = 0x02;
+constexpr std::uint8_t kWorkbookFlag = 0x03;
 // 2026-12-25 12:00 UTC.
 constexpr std::int64_t kInstant = 1'798'200'000;
 
@@ -131,7 +135,31 @@ void checkFindings(const zelvorn::ListFindings& findings, const std::uint8_t* da
 
 }  // namespace
 
+// A spreadsheet's own file: read or refused, never more; a database made
+// holds what the table holds, and the findings are kept as a list's are.
+void checkWorkbook(const std::uint8_t* data, std::size_t size) {
+  zelvorn::CityTable table;
+  const zelvorn::Conversion conversion = zelvorn::convertSheetFile(
+      std::string_view(reinterpret_cast<const char*>(data), size), table, {.format = zelvorn::ListFormat::kXlsx});
+  if (conversion.sheetError) {
+    require(conversion.database.empty() && conversion.findings.empty(), "a refused workbook gives nothing");
+    return;
+  }
+  checkDatabase(table, conversion.database);
+  std::size_t lastLine = 0;
+  for (const zelvorn::ListFinding& finding : conversion.findings) {
+    if (finding.line == 0) continue;
+    require(finding.line >= lastLine, "findings in the order of the rows");
+    lastLine = finding.line;
+    require(!zelvorn::warningText(finding).empty(), "a warning says something");
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 0 && data[0] == kWorkbookFlag) {
+    checkWorkbook(data + 1, size - 1);
+    return 0;
+  }
   const zelvorn::ListFormat format =
       size > 0 && data[0] == kCsvFlag ? zelvorn::ListFormat::kCsv : zelvorn::ListFormat::kTab;
   if (format != zelvorn::ListFormat::kTab) ++data, --size;

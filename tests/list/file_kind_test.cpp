@@ -65,12 +65,18 @@ TEST(FileKind, TellsFilesThatHoldNoListByTheirStart) {
   }
 }
 
-// The lists the program's tests and fuzzer read are all lists.
+// The lists the program's tests and fuzzer read are all lists; the fuzzer's
+// workbooks, marked by a first byte 0x03, are ZIP archives behind it.
 TEST(FileKind, EveryListOfTheCorpusIsAList) {
   const std::filesystem::path corpus = ZELVORN_SOURCE_DIR "/tests/fuzz/corpus/list_to_database";
   std::size_t lists = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    EXPECT_EQ(fileKindOf(testing::readFile(entry.path())), FileKind::kList) << entry.path();
+    const std::string bytes = testing::readFile(entry.path());
+    if (bytes.starts_with("\x03PK")) {
+      EXPECT_EQ(fileKindOf(bytes.substr(1)), FileKind::kZipArchive) << entry.path();
+      continue;
+    }
+    EXPECT_EQ(fileKindOf(bytes), FileKind::kList) << entry.path();
     ++lists;
   }
   EXPECT_GT(lists, 0u);

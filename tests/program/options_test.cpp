@@ -46,9 +46,11 @@ TEST_F(OptionsTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(result.out.find("A list line is a city's name, a tab, its offset from UTC in hours, a tab\n"
-                            "and its label. A list named <base-name>.csv, or any with --csv, is read as\n"
-                            "comma-separated values; the base name may be given with its .txt, .csv or\n"
-                            ".tsv. The README and 'man Zelvorn' say more.\n"),
+                            "and its label. A spreadsheet's own file, <base-name>.xlsx or .ods, is read\n"
+                            "from its first sheet, columns A to C holding the name, hours and label; a\n"
+                            "list named <base-name>.csv, or any with --csv, is read as comma-separated\n"
+                            "values. The base name may be given with its .xlsx, .ods, .txt, .csv or\n"
+                            ".tsv, in any case. The README and 'man Zelvorn' say more.\n"),
             std::string::npos);
   for (const std::string other : {"-h", "x --help", "-h --verbose", "-q -h extra"}) {
     const RunResult same = run(other);

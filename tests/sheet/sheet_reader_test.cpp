@@ -13,39 +13,9 @@ namespace {
 using testing::ReadSheet;
 using testing::readParts;
 using testing::readSheet;
+using testing::ods;
+using testing::xlsx;
 using Rows = std::vector<std::string>;
-
-WorkbookParts xlsx(const std::string& rows, const std::vector<std::string>& strings = {},
-                   const std::vector<TimeFormat>& styles = {}) {
-  WorkbookParts parts;
-  parts.format = WorkbookParts::Format::kXlsx;
-  parts.sheet =
-      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
-      "</sheetData></worksheet>";
-  for (const std::string& text : strings) {
-    parts.strings.text += text;
-    parts.strings.ends.push_back(parts.strings.text.size());
-  }
-  parts.styles = styles;
-  parts.sheetCount = 1;
-  parts.firstSheetName = "Sheet1";
-  return parts;
-}
-
-const std::string kOdsStart =
-    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-    "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
-    "<office:body><office:spreadsheet><table:table table:name=\"Liste\">";
-const std::string kOdsEnd = "</table:table></office:spreadsheet></office:body></office:document-content>";
-
-WorkbookParts ods(const std::string& rows) {
-  WorkbookParts parts;
-  parts.format = WorkbookParts::Format::kOds;
-  parts.sheet = kOdsStart + rows + kOdsEnd;
-  return parts;
-}
 
 std::string row(const std::string& cells, const std::string& attributes = {}) {
   return "<table:table-row" + attributes + ">" + cells + "</table:table-row>";

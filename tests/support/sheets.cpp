@@ -4,11 +4,9 @@
 #include <zlib.h>
 #endif
 
+#include "sheet/part_inflater.h"
 #include "sheet/zip_archive.h"
 #include "support/test_support.h"
-#if ZELVORN_INFLATER
-#include "sheet/part_inflater.h"
-#endif
 
 namespace zelvorn::testing {
 namespace {
@@ -127,16 +125,7 @@ std::string fixture(std::string_view name) {
 
 std::optional<SheetError> loadWorkbook(std::string_view file, Workbook& book) {
   if (auto error = book.open(file)) return error;
-#if ZELVORN_INFLATER
   return inflateParts(book);
-#else
-  while (const Workbook::WantedPart* part = book.wanted()) {
-    if (part->method != ZipEntry::kStored) return SheetError{SheetError::Kind::kDamaged, "no inflater"};
-    const bool cut = part->compressed.size() > part->limit;
-    if (auto error = book.provide(std::string(part->compressed.substr(0, part->limit)), cut)) return error;
-  }
-  return std::nullopt;
-#endif
 }
 
 std::string describe(const SheetRow& row) {
@@ -188,6 +177,36 @@ ReadSheet readSheet(std::string_view file, std::size_t maxRows) {
     return refused;
   }
   return readParts(book.parts(), maxRows);
+}
+
+WorkbookParts xlsx(const std::string& rows, const std::vector<std::string>& strings,
+                   const std::vector<TimeFormat>& styles) {
+  WorkbookParts parts;
+  parts.format = WorkbookParts::Format::kXlsx;
+  parts.sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
+      "</sheetData></worksheet>";
+  for (const std::string& text : strings) {
+    parts.strings.text += text;
+    parts.strings.ends.push_back(parts.strings.text.size());
+  }
+  parts.styles = styles;
+  parts.sheetCount = 1;
+  parts.firstSheetName = "Sheet1";
+  return parts;
+}
+
+WorkbookParts ods(const std::string& rows) {
+  static const std::string kOdsStart =
+      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+      "<office:body><office:spreadsheet><table:table table:name=\"Liste\">";
+  WorkbookParts parts;
+  parts.format = WorkbookParts::Format::kOds;
+  parts.sheet = kOdsStart + rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+  return parts;
 }
 
 }  // namespace zelvorn::testing

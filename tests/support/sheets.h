@@ -42,12 +42,21 @@ std::vector<ZipPart> xlsxParts(const std::string& sheetXml, const std::string& s
 // A minimal .ods: its mimetype, manifest and content.xml.
 std::vector<ZipPart> odsParts(const std::string& contentXml, const std::string& manifest = {});
 
+// The parts of an .xlsx, already inflated: `rows` inside its first sheet's
+// <sheetData>, the shared strings and the cell styles' time formats.
+WorkbookParts xlsx(const std::string& rows, const std::vector<std::string>& strings = {},
+                   const std::vector<TimeFormat>& styles = {});
+
+// The parts of an .ods, already inflated: `rows` inside its first
+// <table:table>, named "Liste"; the prefixes office:, table:, text: and
+// calcext: are declared.
+WorkbookParts ods(const std::string& rows);
+
 // The bytes of tests/sheet/fixtures/`name`.
 std::string fixture(std::string_view name);
 
-// Opens `file` and hands `book` every part it wants: inflated by the
-// program's inflater where the tests have zlib, else stored parts as they
-// are.
+// Opens `file` and hands `book` every part it wants, inflated by the
+// program's inflater (stored parts alone where the build has no zlib).
 std::optional<SheetError> loadWorkbook(std::string_view file, Workbook& book);
 
 // A row as "5 T:Kathmandu M:345 T:NPT": the row's number, then each kept

@@ -155,12 +155,12 @@ function runProgram(script, name, input) {
   try {
     const run = spawnSync('sh', ['-c', `cat > "$1" && ${script}`, 'sh', name, program], { cwd: folder, input });
     if (run.error) throw run.error;
-    const made = join(folder, name.replace(/\.(txt|csv)$/i, '.pdb'));
+    const made = join(folder, name.replace(/\.(txt|csv|xlsx|ods)$/i, '.pdb'));
     return {
       status: run.status,
       stdout: run.stdout,
       stderr: run.stderr.toString(),
-      database: /\.(txt|csv)$/i.test(name) && existsSync(made) ? readFileSync(made) : null,
+      database: /\.(txt|csv|xlsx|ods)$/i.test(name) && existsSync(made) ? readFileSync(made) : null,
     };
   } finally {
     rmSync(folder, { recursive: true, force: true });
@@ -174,6 +174,14 @@ export function nativeConversion(listBytes, { name = 'list.txt', options = [] } 
   const run = runProgram(`"$2" ${options.join(' ')} "$(basename "$1" .txt)"`, name, listBytes);
   if (run.status !== 0 || run.database === null) throw new Error(`the program failed: ${run.stderr}`);
   return { database: run.database, stderr: run.stderr };
+}
+
+// The one line, without its line feed, that the program refuses the list
+// `listBytes` in a file named `name` with, with status 1.
+export function nativeRefusal(listBytes, name) {
+  const run = runProgram('"$2" "$1"', name, listBytes);
+  if (run.status !== 1) throw new Error(`the program did not refuse ${name}: ${run.stderr}`);
+  return run.stderr.replace(/\n$/, '');
 }
 
 // The database the program writes from the list `listBytes`.

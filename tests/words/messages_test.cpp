@@ -210,5 +210,36 @@ TEST(Messages, SayWhyAFileIsNoCityDatabase) {
   EXPECT_EQ(exitStatus(Outcome::kNotCityDatabase), 4);
 }
 
+// A spreadsheet's file that cannot be read says what it is and what to do,
+// whatever the reader's detail; the file's name is quoted as every name is.
+TEST(Messages, SheetsThatCannotBeReadSayWhatToDo) {
+  using Kind = SheetError::Kind;
+  const struct {
+    Kind kind;
+    std::string text;
+  } cases[] = {
+      {Kind::kDamaged, "Error: s.xlsx is damaged: open it in its spreadsheet and save it as .xlsx, .ods or CSV again!\n"},
+      {Kind::kEncrypted, "Error: s.xlsx is protected by a password: save it as .xlsx, .ods or CSV without one!\n"},
+      {Kind::kXls, "Error: s.xlsx is an Excel 97-2003 workbook (.xls): save it as .xlsx, .ods or CSV!\n"},
+      {Kind::kXlsOrEncrypted,
+       "Error: s.xlsx is an Excel 97-2003 workbook (.xls) or one protected by a password: save it as .xlsx, .ods or "
+       "CSV, without a password!\n"},
+      {Kind::kXlsb, "Error: s.xlsx is an Excel binary workbook (.xlsb): save it as .xlsx, .ods or CSV!\n"},
+      {Kind::kNumbers, "Error: s.xlsx is a Numbers spreadsheet: save it as .xlsx, .ods or CSV!\n"},
+      {Kind::kFlatOds, "Error: s.xlsx is a flat OpenDocument spreadsheet (.fods): save it as .xlsx, .ods or CSV!\n"},
+      {Kind::kNoWorkbook, "Error: s.xlsx is a ZIP archive that holds no spreadsheet: save it as .xlsx, .ods or CSV!\n"},
+      {Kind::kNotArchive, "Error: s.xlsx is no .xlsx or .ods spreadsheet: save it as .xlsx, .ods or CSV!\n"},
+      {Kind::kTooLarge,
+       "Error: s.xlsx holds more than a list of cities is read from (a file of up to 6 MiB whose parts expand at "
+       "most a thousandfold): save its cities alone as .xlsx, .ods or CSV!\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sheetErrorText(SheetError{c.kind, "xl/workbook.xml: the detail"}, "s.xlsx"), c.text);
+  }
+  EXPECT_EQ(sheetErrorText(SheetError{Kind::kXls}, "a\tb.xls"),
+            "Error: \"a\\tb.xls\" is an Excel 97-2003 workbook (.xls): save it as .xlsx, .ods or CSV!\n");
+  EXPECT_EQ(exitStatus(Outcome::kUnreadableSheet), 1);
+}
+
 }  // namespace
 }  // namespace zelvorn
