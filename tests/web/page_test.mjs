@@ -28,7 +28,9 @@ const listCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'list_to_database'
 const databaseCorpus = join(sourceDir, 'tests', 'fuzz', 'corpus', 'database_listing');
 // Real city names in UTF-8, for the character sets.
 const utf8Cities = join(sourceDir, 'tests', 'web', 'world_utf8.txt');
-const lists = [example, utf8Cities, ...readdirSync(listCorpus).sort().map((name) => join(listCorpus, name))];
+// The list fuzzer's workbooks, marked by a first byte 0x03, are its own.
+const lists = [example, utf8Cities, ...readdirSync(listCorpus).sort().map((name) => join(listCorpus, name))
+  .filter((list) => readFileSync(list)[0] !== 0x03)];
 // Lists that LibreOffice saved as CSV, with commas and with semicolons.
 const spreadsheetLists = ['spreadsheet_comma.csv', 'spreadsheet_semicolon.csv'].map((name) =>
   join(sourceDir, 'tests/list/fixtures', name));
