@@ -285,6 +285,27 @@ std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offse
 
 }  // namespace
 
+namespace {
+
+std::string listedField(std::string_view stored, const FieldSlot& slot, Charset charset,
+                        std::vector<std::string>& lost) {
+  std::string converted;
+  const ListedText field = listedText(stored, slot.size, charset, converted);
+  std::string shown(field.text.size(), '\0');
+  shown.resize(static_cast<std::size_t>(putCarefulField(shown.data(), field, slot, charset, lost) - shown.data()));
+  return shown;
+}
+
+}  // namespace
+
+std::string listedName(std::string_view name, Charset charset, std::vector<std::string>& lost) {
+  return listedField(name, kNameSlot, charset, lost);
+}
+
+std::string listedLabel(std::string_view label, Charset charset, std::vector<std::string>& lost) {
+  return listedField(label, kLabelSlot, charset, lost);
+}
+
 std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                         std::string_view name, Charset charset) {
   if (charset == Charset::kBytes && appendPlainLine(list, offsetMinutes, label, name)) return {};
@@ -302,8 +323,7 @@ std::vector<std::string> ListText::appendCarefulLine(std::int16_t offsetMinutes,
                                                      std::string_view name, Charset charset) {
   std::string line;
   std::vector<std::string> lost = zelvorn::appendCarefulLine(line, offsetMinutes, label, name, charset);
-  std::copy(line.begin(), line.end(), room(line.size()));
-  used_ += line.size();
+  appendText(line);
   return lost;
 }
 

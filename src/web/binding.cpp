@@ -282,7 +282,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
     return result.finish(false, 0);
   }
   const Listing listing =
-      listDatabase(std::span<const std::uint8_t>(bytes, size), *set, [&](const ListedCity& listed) {
+      listDatabase(std::span<const std::uint8_t>(bytes, size), *set, ListFormat::kTab, [&](const ListedCity& listed) {
         const StoredCity& city = listed.city;
         result.addRow({.record = city.recordIndex + 1,
                        .name = decodeField(city.name, *set).utf8,

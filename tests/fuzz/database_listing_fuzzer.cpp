@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool startsLikeUtf16 = zelvorn::startsLikeUtf16(listing);
   std::size_t warnedOfUtf16 = 0;
   const zelvorn::Listing listed =
-      zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, [&](const zelvorn::ListedCity& city) {
+      zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, zelvorn::ListFormat::kTab, [&](const zelvorn::ListedCity& city) {
         if (city.startsLikeUtf16) warnedOfUtf16 += city.number;
       });
   require(!listed.error && listed.text.text() == listing, "the listing is the lines appendListLine appends");

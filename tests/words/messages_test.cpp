@@ -60,7 +60,7 @@ TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
   }
 }
 
-// On a terminal, a listing keeps its tabs, line feeds and UTF-8, and shows
+// On a terminal, a listing keeps its tabs, line ends and UTF-8, and shows
 // each other control character, and each byte that is no UTF-8, as '?'.
 TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
   const struct {
@@ -74,6 +74,10 @@ TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
       {"raw\x9B" "1m\xFF", "raw?1m?"},              // bytes that are no UTF-8
       {"\xE2\x80\xAE" "abc\xE2\x81\xA9", "?abc?"},  // U+202E, U+2069
       {"no\xC2\xA0" "break", "no\xC2\xA0" "break"},
+      // The CR LF that ends a CSV listing's rows; a carriage return in a cell
+      // is a control.
+      {"\xEF\xBB\xBFName,Hours,Label\r\nOslo,1,OSL\r\n", "\xEF\xBB\xBFName,Hours,Label\r\nOslo,1,OSL\r\n"},
+      {"\"c\r\",0,\"\r\r\"\r\n\r", "\"c?\",0,\"??\"\r\n?"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(withoutTerminalControls(c.text), c.shown) << c.text;
