@@ -86,6 +86,7 @@ async function afterRun(page, action) {
       row.classList.contains('note')),
     databaseButton: document.getElementById('download-database').disabled,
     listingButton: document.getElementById('download-listing').disabled,
+    csvListingButton: document.getElementById('download-csv-listing').disabled,
   }));
 }
 
@@ -355,6 +356,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           const file = await download(() => page.click('#download-listing'));
           assert.equal(file.name, name.replace(/\.pdb$/, '.txt'));
           assert.ok(file.bytes.equals(native.stdout), `${name}: the page's listing differs from the program's`);
+          const csv = await download(() => page.click('#download-csv-listing'));
+          assert.equal(csv.name, name.replace(/\.pdb$/, '.csv'));
+          assert.ok(csv.bytes.equals(nativeListing(readFileSync(database), name, ['--csv']).stdout),
+            `${name}: the page's CSV listing differs from the program's`);
           // Each of the program's warnings, "Warning: <database>: record <n>
           // (<name>): <text>", stands in its record's row, in the same order.
           const record = shown.headings.indexOf('Record');
@@ -391,6 +396,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         assert.deepEqual(shown.rows.map((row) => row[name]), listedNames, charset);
         const listing = await download(() => page.click('#download-listing'));
         assert.ok(listing.bytes.equals(native.stdout), `${charset}: the page's listing differs from the program's`);
+        const csv = await download(() => page.click('#download-csv-listing'));
+        assert.equal(csv.name, 'world_utf8.csv');
+        assert.ok(csv.bytes.equals(nativeListing(database, 'world_utf8.pdb', [...charsetOptions[charset], '--csv']).stdout),
+          `${charset}: the page's CSV listing differs from the program's`);
       });
     }
     // Zürich and the ó of Łódź are in Palm Latin; Ł and ź are not, and are stored as their nearest letters.
@@ -417,6 +426,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       assert.match(shown.messages[0].text, new RegExp(`^Error: ${name} is not a city database: .+!$`));
       assert.equal(shown.tableHidden, true, name);
       assert.equal(shown.listingButton, true, `${name}: a refused database offers no listing`);
+      assert.equal(shown.csvListingButton, true, `${name}: a refused database offers no CSV listing`);
     }
   });
 
@@ -572,6 +582,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         assert.equal(offered.baseName, step.baseName, step.what);
         assert.equal(shown.databaseButton, step.database === null, step.what);
         assert.equal(shown.listingButton, step.listing === null, step.what);
+        assert.equal(shown.csvListingButton, step.listing === null, step.what);
         assert.equal(offered.database, `Download ${step.database ?? 'the database'}`, step.what);
         assert.equal(offered.listing, `Download ${step.listing ?? 'the listing'}`, step.what);
         // A file input shows no file whose table is gone.
