@@ -13,9 +13,19 @@ namespace {
 
 constexpr char kQuestionMark = '?';
 
-const CharsetTables& tablesOf(Charset charset) {
-  return charset == Charset::kShiftJis ? kShiftJisTables : kPalmLatinTables;
+constexpr CharsetEntry kCharsetEntries[] = {
+    {Charset::kPalmLatin, "palm-latin", &kPalmLatinTables, TextEncoding::kWindows1252},
+    {Charset::kShiftJis, "shift-jis", &kShiftJisTables, TextEncoding::kWindows932},
+};
+constexpr bool inCharsetOrder() {
+  for (std::size_t i = 0; i < std::size(kCharsetEntries); ++i) {
+    if (static_cast<std::size_t>(kCharsetEntries[i].charset) != i + 1) return false;
+  }
+  return std::size(kCharsetEntries) == kCharsets - 1;
 }
+static_assert(inCharsetOrder(), "one entry for each set after kBytes, in the order of Charset");
+
+const CharsetTables& tablesOf(Charset charset) { return *charsetEntry(charset).tables; }
 
 char32_t codePointOfCode(const CharsetTables& tables, std::uint16_t code) {
   return code < 256 ? tables.singles[code] : tables.pairs[code - 256u];
@@ -29,8 +39,10 @@ std::optional<std::uint16_t> codeOf(const CharsetTables& tables, char32_t codePo
   const auto found = std::lower_bound(
       tables.encodingOrder.begin(), tables.encodingOrder.end(), codePoint,
       [&](std::uint16_t code, char32_t wanted) { return codePointOfCode(tables, code) < wanted; });
-  if (found == tables.encodingOrder.end() || codePointOfCode(tables, *found) != codePoint) return std::nullopt;
-  return *found;
+  if (found != tables.encodingOrder.end() && codePointOfCode(tables, *found) == codePoint) return *found;
+  const auto oneWay = std::lower_bound(tables.oneWayFrom.begin(), tables.oneWayFrom.end(), codePoint);
+  if (oneWay == tables.oneWayFrom.end() || *oneWay != codePoint) return std::nullopt;
+  return tables.oneWayTo[static_cast<std::size_t>(oneWay - tables.oneWayFrom.begin())];
 }
 
 // The nearest letter the set holds for a Latin letter it lacks.
@@ -56,12 +68,14 @@ std::size_t bytesOfCode(const CharsetTables& tables, std::uint16_t code, std::ar
 // One character of a field as the set stores it: its one or two bytes and
 // how many bytes of the field it was read from. Where the set cannot carry
 // it as it is, `replaced` is set, and `storedAs` is the character that went
-// in its place: the nearest letter, or "?".
+// in its place: the nearest letter, or "?". A character the set stores one
+// way has `storedAs` set to the look-alike its bytes read back as.
 struct StoredCharacter {
   std::array<char, 2> bytes{kQuestionMark};
   std::size_t size = 1;
   std::size_t readSize = 0;
   bool replaced = false;
+  bool oneWay = false;
   Substitution::Kind kind = Substitution::Kind::kMissing;
   char32_t codePoint = 0;  // kMissing: the character
   char32_t storedAs = kQuestionMark;
@@ -82,6 +96,11 @@ StoredCharacter storedCharacter(const CharsetTables& tables, std::string_view te
   stored.readSize = character.length;
   if (const std::optional<std::uint16_t> code = codeOf(tables, character.codePoint)) {
     stored.size = bytesOfCode(tables, *code, stored.bytes);
+    // Stored one way: the bytes read back as a look-alike.
+    if (const char32_t readsAs = codePointOfCode(tables, *code); readsAs != character.codePoint) {
+      stored.oneWay = true;
+      stored.storedAs = readsAs;
+    }
     return stored;
   }
   stored.replaced = true;
@@ -114,7 +133,12 @@ std::size_t appendNext(const CharsetTables& tables, std::string_view text, std::
   field.bytes.append(character.bytes.data(), character.size);
   const std::string_view read = text.substr(0, character.readSize);
   if (!character.replaced) {
-    field.keptUtf8 += read;
+    // The kept text is what the stored bytes read back as.
+    if (character.oneWay) {
+      appendUtf8(field.keptUtf8, character.storedAs);
+    } else {
+      field.keptUtf8 += read;
+    }
     return read.size();
   }
   // Made where it is kept, so that its text is never moved.
@@ -129,23 +153,22 @@ std::size_t appendNext(const CharsetTables& tables, std::string_view text, std::
 
 }  // namespace
 
+std::span<const CharsetEntry> charsetEntries() { return kCharsetEntries; }
+
+const CharsetEntry& charsetEntry(Charset charset) {
+  return kCharsetEntries[static_cast<std::size_t>(charset) - 1];
+}
+
 std::optional<Charset> charsetNamed(std::string_view name) {
-  for (Charset charset : {Charset::kBytes, Charset::kPalmLatin, Charset::kShiftJis}) {
-    if (name == charsetName(charset)) return charset;
+  if (name == charsetName(Charset::kBytes)) return Charset::kBytes;
+  for (const CharsetEntry& entry : kCharsetEntries) {
+    if (name == entry.name) return entry.charset;
   }
   return std::nullopt;
 }
 
 std::string_view charsetName(Charset charset) {
-  switch (charset) {
-    case Charset::kPalmLatin:
-      return "palm-latin";
-    case Charset::kShiftJis:
-      return "shift-jis";
-    case Charset::kBytes:
-      break;
-  }
-  return "bytes";
+  return charset == Charset::kBytes ? std::string_view("bytes") : charsetEntry(charset).name;
 }
 
 void encodeField(std::string_view utf8, Charset charset, std::size_t limit, EncodedField& field) {

@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "charset/text_decoding.h"
 
 namespace zelvorn {
 
@@ -16,6 +19,28 @@ namespace zelvorn {
 // page 932). With kBytes the text is copied byte for byte, as
 // the list holds it; the other sets read the list as UTF-8.
 enum class Charset { kBytes, kPalmLatin, kShiftJis };
+// How many values Charset has.
+inline constexpr std::size_t kCharsets = 3;
+
+struct CharsetTables;
+
+// What the program knows of a set other than kBytes. A set is added as a
+// value of Charset, its entry in the table of charsetEntries, its tables
+// (generate_tables.py) and its words (words/warnings.cpp).
+struct CharsetEntry {
+  Charset charset;
+  // The command-line name, "palm-latin".
+  std::string_view name;
+  const CharsetTables* tables;
+  // The Windows code page a list that is not UTF-8 is read in with this
+  // set, as the set's own Windows editors save text.
+  TextEncoding windowsText;
+};
+
+// Every set but kBytes, in the order of Charset.
+std::span<const CharsetEntry> charsetEntries();
+// The entry of `charset`, which is not kBytes.
+const CharsetEntry& charsetEntry(Charset charset);
 
 // The set of a command-line name: "bytes", "palm-latin" or "shift-jis";
 // nothing for any other name.

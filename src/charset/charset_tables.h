@@ -34,6 +34,11 @@ struct CharsetTables {
   // points; for a character that the code page maps from more than one
   // byte sequence, only the one it encodes to.
   std::span<const std::uint16_t> encodingOrder;
+  // The characters that the code page stores one way, at the bytes of a
+  // look-alike that reads back as the look-alike (in code page 932, U+2212
+  // MINUS SIGN at 817C, read as U+FF0D), sorted, and the code of each.
+  std::span<const std::uint16_t> oneWayFrom;
+  std::span<const std::uint16_t> oneWayTo;
   // Latin letters with diacritics that the set lacks, sorted, and the
   // nearest letter the set holds for each.
   std::span<const std::uint32_t> fallbackFrom;

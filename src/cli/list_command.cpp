@@ -69,7 +69,7 @@ int listCommand(const Options& options) {
     }
     if (shownChanged) printWarnings(terminalListingWarningLine(databaseName, listed.city));
   });
-  if (listing.error) return finish(*listing.error, databaseName);
+  if (listing.problem) return finish(Outcome::kNotCityDatabase, databaseName, problemText(*listing.problem));
   if (controls) return printAndFinish(withoutTerminalControls(listing.text.text()));
   return printAndFinish(listing.text.text());
 }

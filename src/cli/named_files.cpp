@@ -33,7 +33,7 @@ NamedFile openEither(const std::string& name, const std::string& fallback) {
 
 NamedList openList(const std::string& baseName) {
   for (const auto& [ending, format] : kListEndings) {
-    if (!baseName.ends_with(ending)) continue;
+    if (!endsWithInAnyCase(baseName, ending)) continue;
     const std::string stem = baseName.substr(0, baseName.size() - ending.size());
     NamedFile list = openEither(baseName + ".txt", baseName);
     const bool named = list.name == baseName;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/list_format.h"
 #include "system/file_system.h"
 
@@ -34,8 +34,8 @@ struct NamedList {
 
 // Where <base-name>.txt exists it is the list, as it always was, and the
 // database is <base-name>.pdb. Otherwise a base name that ends in .txt,
-// .csv or .tsv and names a file is the list itself, and the database takes
-// the list's name in place of that ending. Where neither is found, the
+// .csv or .tsv, in any case, and names a file is the list itself, and the
+// database takes the list's name in place of that ending. Where neither is found, the
 // failure is <base-name>.txt's.
 NamedList openList(const std::string& baseName);
 

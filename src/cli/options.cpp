@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "list/zone_field.h"
+#include "zones/zone_table.h"
 
 namespace zelvorn {
 namespace {
@@ -103,6 +103,10 @@ Options parseOptions(int argc, const char* const* argv) {
   }
   // A date changes nothing without zones, so it is taken for a slip.
   if (options.date && !options.zones) return refused(std::move(options), Outcome::kDateWithoutZones);
+  // A listing reads no list, so the zones have nothing to read.
+  if (command == Options::Command::kList && options.zones) {
+    return refused(std::move(options), Outcome::kNotWithList, "--zones");
+  }
   if (!operand) return options;
   options.command = command;
   (command == Options::Command::kList ? options.databaseName : options.baseName) = std::move(*operand);

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "cities/error.h"
+#include "error/error.h"
 #include "words/messages.h"
 
 namespace zelvorn {

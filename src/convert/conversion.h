@@ -9,7 +9,7 @@
 
 #include "charset/charset.h"
 #include "cities/city_table.h"
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/city_list_reader.h"
 #include "list/list_findings.h"
 #include "list/list_format.h"

@@ -4,9 +4,9 @@ namespace zelvorn {
 
 Listing startListing(std::span<const std::uint8_t> database, ListFormat format) {
   if (database.size() > kMaxDatabaseSize) {
-    return Listing{.error = Error{.kind = Error::Kind::kTooLarge}, .text = ListText(0)};
+    return Listing{.problem = DatabaseProblem{.kind = DatabaseProblem::Kind::kTooLarge}, .text = ListText(0)};
   }
-  Listing listing{.error = std::nullopt, .text = ListText(countedRecords(database))};
+  Listing listing{.problem = std::nullopt, .text = ListText(countedRecords(database))};
   if (format == ListFormat::kCsv) listing.text.appendText(kCsvListingStart);
   return listing;
 }

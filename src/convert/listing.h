@@ -7,11 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "charset/charset.h"
-#include "cities/error.h"
 #include "list/csv_line_writer.h"
 #include "list/list_format.h"
 #include "list/list_line_writer.h"
@@ -28,9 +26,8 @@ struct ListedCity {
   const StoredCity& city;
   // Its place in the listing, counted from 1.
   std::size_t number;
-  // What its line cannot carry (appendListLine's phrases); empty for nearly
-  // every record.
-  const std::vector<std::string>& lost;
+  // What its line cannot carry; nothing for nearly every record.
+  LostParts lost;
   // Its line starts the listing with the bytes of a UTF-16 byte order mark,
   // so that the listing reads back as UTF-16 (see startsLikeUtf16).
   bool startsLikeUtf16 = false;
@@ -39,10 +36,10 @@ struct ListedCity {
 };
 
 struct Listing {
-  // Why the file is refused, as no city database: kTooLarge for one larger
-  // than kMaxDatabaseSize, or kRefused with the reader's reason. A refused
-  // file lists no record.
-  std::optional<Error> error;
+  // Why the file is refused as no city database: the reader's reason, or
+  // kTooLarge for a file larger than kMaxDatabaseSize. A refused file lists
+  // no record.
+  std::optional<DatabaseProblem> problem;
   ListText text;
   // How many records were listed.
   std::size_t count = 0;
@@ -62,11 +59,11 @@ template <typename EachCity>
 Listing listDatabase(std::span<const std::uint8_t> database, Charset charset, ListFormat format,
                      EachCity&& eachCity) {
   Listing listing = startListing(database, format);
-  if (listing.error) return listing;
+  if (listing.problem) return listing;
   std::string row;
-  std::string problem = readDatabase(database, [&](const StoredCity& city) {
+  listing.problem = readDatabase(database, [&](const StoredCity& city) {
     const std::size_t start = listing.text.text().size();
-    std::vector<std::string> lost;
+    LostParts lost;
     if (format == ListFormat::kCsv) {
       row.clear();
       lost = appendCsvRow(row, city.offsetMinutes, city.label, city.name, charset);
@@ -80,7 +77,6 @@ Listing listDatabase(std::span<const std::uint8_t> database, Charset charset, Li
     const std::string_view text = listing.text.text();
     eachCity(ListedCity{city, ++listing.count, lost, first && startsLikeUtf16(text), text.substr(start)});
   });
-  if (!problem.empty()) listing.error = Error{.kind = Error::Kind::kRefused, .detail = std::move(problem)};
   return listing;
 }
 

@@ -10,7 +10,7 @@
 
 #include "charset/charset.h"
 #include "cities/city_table.h"
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/list_findings.h"
 #include "list/list_format.h"
 

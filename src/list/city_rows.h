@@ -12,7 +12,7 @@
 
 #include "charset/charset.h"
 #include "cities/city_table.h"
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/city_list_reader.h"
 #include "list/hours_field.h"
 #include "list/list_blocks.h"

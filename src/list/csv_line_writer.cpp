@@ -1,7 +1,5 @@
 #include "list/csv_line_writer.h"
 
-#include "list/list_line_writer.h"
-
 namespace zelvorn {
 namespace {
 
@@ -22,10 +20,10 @@ void appendCell(std::string& csv, std::string_view cell) {
 
 }  // namespace
 
-std::vector<std::string> appendCsvRow(std::string& csv, std::int16_t offsetMinutes, std::string_view label,
-                                      std::string_view name, Charset charset) {
-  std::vector<std::string> lost;
-  if (name.empty()) lost.emplace_back("its name is empty");
+LostParts appendCsvRow(std::string& csv, std::int16_t offsetMinutes, std::string_view label, std::string_view name,
+                       Charset charset) {
+  LostParts lost{.charset = charset};
+  if (name.empty()) lost.add(LostPart::kNameEmpty);
   const std::string listedCityName = listedName(name, charset, lost);
   const std::string listedCityLabel = listedLabel(label, charset, lost);
   appendCell(csv, name.empty() ? "?" : listedCityName);

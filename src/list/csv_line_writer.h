@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "charset/charset.h"
+#include "list/list_line_writer.h"
 
 namespace zelvorn {
 
@@ -32,9 +32,9 @@ inline constexpr std::string_view kCsvListingStart =
 // skip with its row, is written as '?'. A cell is put in double quotes, each
 // quote in it written twice, where it holds a comma, a quote or a carriage
 // return, or starts or ends with a space, which the reader would drop.
-// Returns what the row cannot carry, in the list line's words.
-std::vector<std::string> appendCsvRow(std::string& csv, std::int16_t offsetMinutes, std::string_view label,
-                                      std::string_view name, Charset charset = Charset::kBytes);
+// Returns what the row cannot carry, as appendListLine does.
+LostParts appendCsvRow(std::string& csv, std::int16_t offsetMinutes, std::string_view label,
+                       std::string_view name, Charset charset = Charset::kBytes);
 
 }  // namespace zelvorn
 

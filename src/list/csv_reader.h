@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "cities/city_table.h"
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/city_list_reader.h"
 #include "list/list_blocks.h"
 #include "list/list_findings.h"
@@ -23,20 +23,25 @@ namespace zelvorn {
 //   name , hours , label
 //
 // The separator is the first of tab, semicolon and comma, in that order,
-// that the first line holds outside quotes (a comma where it holds none);
-// spreadsheets set to a decimal comma save with semicolons. A UTF-8 byte
-// order mark at the start is dropped.
+// that the first line holding more than spaces and carriage returns holds
+// outside quotes (a comma where it holds none), wherever in the list that
+// line starts; spreadsheets set to a decimal comma save with semicolons. A
+// UTF-8 byte order mark at the start is dropped.
 //
 // A row ends at a line feed outside quotes, with or without a carriage
-// return before it; a byte 0x1A ends the list, as in a tab-separated one.
-// Cells are positional: two separators in a row hold an empty cell between
-// them. Spaces around a cell are dropped. A cell that starts with a quote
-// runs to the quote that closes it, and holds separators, line breaks and,
-// written twice, quotes; a line break inside quotes becomes one space, and
-// so does a tab inside a cell, which a name or label of a tab-separated
-// list cannot hold either. Any other carriage return is an ordinary byte. Cells after the third are
-// ignored, and the bytes of a cell past the 1,023rd are dropped, so that
-// a quote never closed cannot make the reader hold the whole file.
+// return before it; a byte 0x1A ends the list, as in a tab-separated one,
+// inside quotes too. Cells are positional: two separators in a row hold an
+// empty cell between them. Spaces and tabs around a cell are dropped, also
+// before a NUL byte that ends it. A quote opens a quoted cell only at a
+// cell's start, after any blanks, and is an ordinary byte anywhere else; a
+// quoted cell runs to the quote that closes it, or to the list's end, and
+// holds separators, line breaks and, written twice, quotes; the blanks
+// between its quotes are kept. A line break inside quotes becomes one
+// space, and so does a tab inside a cell, which a name or label of a
+// tab-separated list cannot hold either. Any other carriage return is an
+// ordinary byte. Cells after the third are ignored, and the bytes of a cell
+// past the 1,023rd are dropped, so that a quote never closed cannot make
+// the reader hold the whole file.
 //
 // The reader then takes the rows as CityRows::takeCells (city_rows.h)
 // describes: the first three cells are the name, the hours and the label of
@@ -92,6 +97,9 @@ class CsvScanner {
   int nextByte();
   bool refill();
   void chooseSeparator();
+  // Where the next byte 0x1A of block_ lies, at or after `pos`, or block_'s
+  // end: ListBlocks knows, for the held bytes too.
+  std::size_t endOfTextFrom(std::size_t pos);
   // Reads a row the simple way where it can, as nearly every row is read:
   // see splitPlainRow in csv_reader.cpp.
   bool splitPlainRow(CsvRow& row);
@@ -101,6 +109,16 @@ class CsvScanner {
   ListBlocks blocks_;
   std::span<const unsigned char> block_;
   std::size_t pos_ = 0;
+  // The bytes of a first row that ran on past its block, followed by the
+  // rest of the block the separator was found in: the first rows are read
+  // from them.
+  std::string held_;
+  // Whether the list ended while the separator was looked for.
+  bool drained_ = false;
+  // While block_ is held_: how many of its bytes came before the last block
+  // ListBlocks handed out, whose bytes follow them. kNotHeld otherwise.
+  static constexpr std::size_t kNotHeld = static_cast<std::size_t>(-1);
+  std::size_t heldBefore_ = kNotHeld;
   // The bytes that a plain row holds none of.
   NextByte nextQuote_{'"'};
   NextByte nextCarriageReturn_{'\r'};

@@ -74,7 +74,7 @@ std::span<const unsigned char> ListBlocks::start() {
     // A first block is always full unless the list ends in it, on every
     // system, so this is decided alike everywhere.
     if (!readsAsUtf8(start, block.size() < kDecidingLength)) {
-      encoding_ = charset_ == Charset::kShiftJis ? TextEncoding::kWindows932 : TextEncoding::kWindows1252;
+      encoding_ = charsetEntry(charset_).windowsText;
       takenAsWindowsText_ = true;
       return decode(block, 0);
     }

@@ -98,7 +98,10 @@ ProbableHours probableHours(std::string_view hours) {
 std::optional<ListFinding::ZonesRead> zoneReading(const HoursField& hours) {
   const std::optional<ZoneFieldForm>& form = hours.zoneForm;
   if (!form) return std::nullopt;
-  if (form->zone) return ListFinding::ZonesRead{.zone = std::string(zoneName(*form->zone))};
+  // GMT0 and its kin give the 0 minutes of the offsets they look like.
+  if (form->zone && !isGmtZeroName(hours.text)) {
+    return ListFinding::ZonesRead{.zone = std::string(zoneName(*form->zone))};
+  }
   return ListFinding::ZonesRead{.minutes = form->minutes};
 }
 
@@ -233,6 +236,12 @@ bool ListInspector::inspectZoneHours(const ListPiece& piece) {
       if (auto* const finding = findings_.add<ListFinding::ZoneSign>(piece.line)) {
         finding->read = hours;
         finding->zone = zoneName(*zone.zone);
+        finding->minutes = zone.minutes;
+      }
+    }
+    if (zone.fixedZone) {
+      if (auto* const finding = findings_.add<ListFinding::FixedZone>(piece.line)) {
+        finding->read = hours;
         finding->minutes = zone.minutes;
       }
     }

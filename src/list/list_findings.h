@@ -55,6 +55,7 @@ struct ListFinding {
     kZoneSign,
     kUnknownZone,
     kZoneAbbreviation,
+    kFixedZone,
     // The last kind, which kFindingKinds counts on.
     kZoneChange,
   };
@@ -251,6 +252,12 @@ struct ListFinding {
     std::string read = {};
     std::int16_t minutes = 0;
   };
+  // The hours name a fixed zone named like an abbreviation (EST), which
+  // keeps no summer time; `minutes` are its one offset.
+  struct FixedZone {
+    std::string read = {};
+    std::int16_t minutes = 0;
+  };
   // A note, after all else, on the first change of offset ahead within a
   // year among the cities' zones, at `instant` (the conversion's): the
   // city's name, its zone, the offsets before and after, and when; line 0.
@@ -268,7 +275,7 @@ struct ListFinding {
                             LongLine, NulEndsLine, TextAfterEndOfText, TableFull, ByteOrderMark, Utf8Text,
                             CommentLike, CharacterReplaced, NotUtf8, CsvHeader, CsvLineBreak, CsvNoName,
                             CommaSeparated, Quoted, EdgeSpaces, NoCities, WindowsText, Utf16WithoutMark, ZoneSign,
-                            UnknownZone, ZoneAbbreviation, ZoneChange>;
+                            UnknownZone, ZoneAbbreviation, FixedZone, ZoneChange>;
 
   // The Kind of the type T.
   template <class T, std::size_t I = 0>
@@ -469,7 +476,7 @@ class ListInspector {
 
   // Hours the zone reading did not read, or read with something to say.
   static bool zoneMayHoldFinding(const ZoneField& zone) {
-    return !zone.read || zone.reversedSign || zone.intendedMinutes < kWesternmostMinutes ||
+    return !zone.read || zone.reversedSign || zone.fixedZone || zone.intendedMinutes < kWesternmostMinutes ||
            zone.intendedMinutes > kEasternmostMinutes;
   }
 

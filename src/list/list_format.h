@@ -2,6 +2,7 @@
 #define ZELVORN_LIST_LIST_FORMAT_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,10 +29,24 @@ inline constexpr std::array<ListEnding, 3> kListEndings = {{
     {".tsv", ListFormat::kTab},
 }};
 
-// The format the ending of `name` says; a tab-separated list for any other.
+// Whether a file's name ends with `ending`, a lower-case ASCII ending such
+// as ".txt", in any case: "WORLD.TXT" as "world.txt", as Windows and the
+// spreadsheets that save such names take them.
+constexpr bool endsWithInAnyCase(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const std::string_view end = name.substr(name.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = end[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ending[i]) return false;
+  }
+  return true;
+}
+
+// The format the ending of `name`, in any case, says; a tab-separated list
+// for any other.
 constexpr ListFormat listFormatNamed(std::string_view name) {
   for (const ListEnding& ending : kListEndings) {
-    if (name.ends_with(ending.ending)) return ending.format;
+    if (endsWithInAnyCase(name, ending.ending)) return ending.format;
   }
   return ListFormat::kTab;
 }

@@ -203,31 +203,27 @@ char* putPlainListLine(char* at, std::int16_t offsetMinutes, std::string_view la
 
 namespace {
 
-// A text field of a record, as a careful line words what it loses of it.
+// What a careful line loses of a text field of a record: the parts of the
+// name or of the label, in LostPart's order from kNameUnsafeBytes on.
 struct FieldSlot {
-  std::string_view what;
+  LostPart unsafeBytes;
   std::size_t size;
 };
-constexpr FieldSlot kNameSlot{"name", CityRecord::kCityNameSize};
-constexpr FieldSlot kLabelSlot{"label", CityRecord::kLabelSize};
+constexpr FieldSlot kNameSlot{LostPart::kNameUnsafeBytes, CityRecord::kCityNameSize};
+constexpr FieldSlot kLabelSlot{LostPart::kLabelUnsafeBytes, CityRecord::kLabelSize};
 
 // Writes a field of a careful line at `at`, and adds to `lost` what the line
 // cannot carry of it. Returns the end of what it wrote.
-char* putCarefulField(char* at, const ListedText& field, const FieldSlot& slot, Charset charset,
-                      std::vector<std::string>& lost) {
+char* putCarefulField(char* at, const ListedText& field, const FieldSlot& slot, LostParts& lost) {
   bool kept = true;
   at = putField(at, field.text, kept);
-  // Worded only for the few fields that need it.
-  const auto say = [&](const std::string& words) { lost.push_back("its " + std::string(slot.what) + words); };
-  if (!kept) say(" holds a tab, line feed, NUL or 0x1A byte");
-  if (field.unknownBytes) {
-    say(" holds bytes with no meaning in " + std::string(charsetName(charset)) + ", listed as U+FFFD");
-  }
-  if (field.storedElsewhere) {
-    say(" holds characters that " + std::string(charsetName(charset)) +
-        " holds twice, which a conversion stores as their other bytes");
-  }
-  if (field.cut) say(" is longer than " + std::to_string(slot.size - 1) + " bytes");
+  const auto part = [&](unsigned after) {
+    return static_cast<LostPart>(static_cast<unsigned>(slot.unsafeBytes) + after);
+  };
+  if (!kept) lost.add(part(0));
+  if (field.unknownBytes) lost.add(part(1));
+  if (field.storedElsewhere) lost.add(part(2));
+  if (field.cut) lost.add(part(3));
   return at;
 }
 
@@ -250,7 +246,7 @@ char* putCarefulHours(char* at, std::int16_t offsetMinutes) {
 // appendListLine for a city whose line is not a plain one, or with a
 // character set: fields decoded, cut, with bytes replaced, and every such
 // change said, in the order of the line.
-std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+LostParts appendCarefulLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                                            std::string_view name, Charset charset) {
   // Longer fields are cut to what converting keeps, so that no line comes
   // near the length at which converting would read it in two pieces.
@@ -265,16 +261,16 @@ std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offse
   const std::size_t start = list.size();
   list.resize(start + listedName.text.size() + 1 + kMaxCarefulHoursWithTabs + listedLabel.text.size() + 2);
   char* at = list.data() + start;
-  std::vector<std::string> lost;
+  LostParts lost{.charset = charset};
   if (name.empty()) {
     // A line cannot start with an empty field; a placeholder keeps the
     // hours and label in their places.
     *at++ = '?';
-    lost.push_back("its name is empty");
+    lost.add(LostPart::kNameEmpty);
   }
-  at = putCarefulField(at, listedName, kNameSlot, charset, lost);
+  at = putCarefulField(at, listedName, kNameSlot, lost);
   at = putCarefulHours(at, offsetMinutes);
-  at = putCarefulField(at, listedLabel, kLabelSlot, charset, lost);
+  at = putCarefulField(at, listedLabel, kLabelSlot, lost);
   // A carriage return right before the line feed would be taken as part of
   // the line end; a tab behind the label keeps it in the label.
   if (!listedLabel.text.empty() && listedLabel.text.back() == '\r') *at++ = '\t';
@@ -287,27 +283,26 @@ std::vector<std::string> appendCarefulLine(std::string& list, std::int16_t offse
 
 namespace {
 
-std::string listedField(std::string_view stored, const FieldSlot& slot, Charset charset,
-                        std::vector<std::string>& lost) {
+std::string listedField(std::string_view stored, const FieldSlot& slot, Charset charset, LostParts& lost) {
   std::string converted;
   const ListedText field = listedText(stored, slot.size, charset, converted);
   std::string shown(field.text.size(), '\0');
-  shown.resize(static_cast<std::size_t>(putCarefulField(shown.data(), field, slot, charset, lost) - shown.data()));
+  shown.resize(static_cast<std::size_t>(putCarefulField(shown.data(), field, slot, lost) - shown.data()));
   return shown;
 }
 
 }  // namespace
 
-std::string listedName(std::string_view name, Charset charset, std::vector<std::string>& lost) {
+std::string listedName(std::string_view name, Charset charset, LostParts& lost) {
   return listedField(name, kNameSlot, charset, lost);
 }
 
-std::string listedLabel(std::string_view label, Charset charset, std::vector<std::string>& lost) {
+std::string listedLabel(std::string_view label, Charset charset, LostParts& lost) {
   return listedField(label, kLabelSlot, charset, lost);
 }
 
-std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
-                                        std::string_view name, Charset charset) {
+LostParts appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+                         std::string_view name, Charset charset) {
   if (charset == Charset::kBytes && appendPlainLine(list, offsetMinutes, label, name)) return {};
   return appendCarefulLine(list, offsetMinutes, label, name, charset);
 }
@@ -319,10 +314,10 @@ void ListText::grow(std::size_t size) {
   text_ = std::move(larger);
 }
 
-std::vector<std::string> ListText::appendCarefulLine(std::int16_t offsetMinutes, std::string_view label,
-                                                     std::string_view name, Charset charset) {
+LostParts ListText::appendCarefulLine(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
+                                      Charset charset) {
   std::string line;
-  std::vector<std::string> lost = zelvorn::appendCarefulLine(line, offsetMinutes, label, name, charset);
+  const LostParts lost = zelvorn::appendCarefulLine(line, offsetMinutes, label, name, charset);
   appendText(line);
   return lost;
 }

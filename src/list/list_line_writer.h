@@ -2,6 +2,7 @@
 #define ZELVORN_LIST_LIST_LINE_WRITER_H
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,39 @@
 #include "cities/city_table.h"
 
 namespace zelvorn {
+
+// What a list line cannot carry of a record's name and label, each a flag,
+// in the order words/ says them.
+enum class LostPart : std::uint8_t {
+  kNameEmpty,
+  // A tab, line feed, NUL or 0x1A byte, replaced.
+  kNameUnsafeBytes,
+  // Bytes with no meaning in the character set, listed as U+FFFD.
+  kNameUnknownBytes,
+  // Characters the set holds twice, which a conversion stores as their
+  // other bytes.
+  kNameStoredElsewhere,
+  // Longer than the bytes a conversion keeps.
+  kNameCut,
+  kLabelUnsafeBytes,
+  kLabelUnknownBytes,
+  kLabelStoredElsewhere,
+  kLabelCut,
+};
+inline constexpr std::size_t kLostParts = 9;
+
+// The parts a line lost, and the character set its fields were read in.
+struct LostParts {
+  std::uint16_t flags = 0;
+  Charset charset = Charset::kBytes;
+
+  bool empty() const { return flags == 0; }
+  bool has(LostPart part) const { return (flags >> static_cast<unsigned>(part) & 1u) != 0; }
+  void add(LostPart part) { flags = static_cast<std::uint16_t>(flags | 1u << static_cast<unsigned>(part)); }
+  std::size_t count() const { return static_cast<std::size_t>(std::popcount(flags)); }
+
+  friend bool operator==(const LostParts&, const LostParts&) = default;
+};
 
 // Appends to `list` the list line of one city: name, tab, hours, tab, label,
 // line feed, written so that reading the line back gives the same offset,
@@ -32,20 +66,19 @@ namespace zelvorn {
 // set becomes U+FFFD, and the cuts keep what converting the line with the
 // same set keeps, whole characters that fit the slots once converted back.
 //
-// Returns what the line cannot carry, one phrase each ("its name holds a
-// tab, line feed, NUL or 0x1A byte"); the line is then as close to the city
-// as the syntax allows.
-std::vector<std::string> appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
-                                        std::string_view name, Charset charset = Charset::kBytes);
+// Returns what the line cannot carry (see LostParts); the line is then as
+// close to the city as the syntax allows.
+LostParts appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
+                         std::string_view name, Charset charset = Charset::kBytes);
 
 // A record's name or label as appendListLine writes it, without the line
 // around it: cut to what converting keeps, in UTF-8 with a character set, a
 // tab or line feed written as a space and a NUL or 0x1A as '?'. Adds to
-// `lost` what the field cannot carry, in the line's words. An empty name
-// stays empty, for the caller to stand in for. The cells of a CSV listing
-// are these.
-std::string listedName(std::string_view name, Charset charset, std::vector<std::string>& lost);
-std::string listedLabel(std::string_view label, Charset charset, std::vector<std::string>& lost);
+// `lost` what the field cannot carry, as the line does. An empty name stays
+// empty, for the caller to stand in for. The cells of a CSV listing are
+// these.
+std::string listedName(std::string_view name, Charset charset, LostParts& lost);
+std::string listedLabel(std::string_view label, Charset charset, LostParts& lost);
 
 // The hours as a list line writes them, without the tabs: "5.5", "-3",
 // "+5:45".
@@ -84,7 +117,7 @@ class ListText {
       : text_(new char[lines * kMaxPlainListLine]), room_(lines * kMaxPlainListLine) {}
 
   // Appends the line of a city, and returns what it cannot carry.
-  std::vector<std::string> append(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
+  LostParts append(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
                                   Charset charset) {
     if (charset == Charset::kBytes) {
       if (char* const end = putPlainListLine(room(kMaxPlainListLine), offsetMinutes, label, name)) {
@@ -112,8 +145,8 @@ class ListText {
   void grow(std::size_t size);
   // The line as appendListLine writes a city whose line is no plain one, or
   // any line with a character set.
-  std::vector<std::string> appendCarefulLine(std::int16_t offsetMinutes, std::string_view label,
-                                             std::string_view name, Charset charset);
+  LostParts appendCarefulLine(std::int16_t offsetMinutes, std::string_view label, std::string_view name,
+                              Charset charset);
 
   // Not cleared: only what has been written is ever read, and the text is
   // its first used_ bytes of room_.

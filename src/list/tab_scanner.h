@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cities/city_table.h"
-#include "cities/error.h"
+#include "error/error.h"
 #include "list/city_list_reader.h"
 #include "list/list_findings.h"
 

@@ -118,21 +118,24 @@ std::int16_t minutesOf(std::int32_t offsetSeconds) {
   return static_cast<std::int16_t>(rounded);
 }
 
-// The number that `digits` bytes of `text` at `at` write, or nothing.
-std::optional<unsigned> numberAt(std::string_view text, std::size_t at, std::size_t digits) {
-  if (at + digits > text.size()) return std::nullopt;
-  unsigned number = 0;
-  for (std::size_t i = at; i < at + digits; ++i) {
-    if (!isAsciiDigit(text[i])) return std::nullopt;
-    number = number * 10 + static_cast<unsigned>(text[i] - '0');
-  }
-  return number;
+}  // namespace
+
+bool isGmtZeroName(std::string_view hours) {
+  if (!startsWithAsciiNoCase(hours, "GMT")) return false;
+  const std::string_view rest = hours.substr(3);
+  return rest == "0" || rest == "+0" || rest == "-0";
 }
 
-}  // namespace
+bool namesFixedZone(std::string_view hours) {
+  return hours.size() == 3 && (startsWithAsciiNoCase(hours, "EST") || startsWithAsciiNoCase(hours, "MST") ||
+                               startsWithAsciiNoCase(hours, "HST"));
+}
 
 std::optional<ZoneFieldForm> readZoneFieldForm(std::string_view hours) {
   if (hours.empty()) return std::nullopt;
+  if (isGmtZeroName(hours)) {
+    if (const std::optional<ZoneIndex> zone = zoneNamed(hours)) return ZoneFieldForm{.zone = zone};
+  }
   if (std::optional<ZoneFieldForm> offset = readOffset(hours)) return offset;
   if (const std::optional<ZoneIndex> zone = zoneNamed(hours)) return ZoneFieldForm{.zone = zone};
   return std::nullopt;
@@ -205,6 +208,7 @@ const ZoneField& ZoneFieldReader::read(const HoursField& field, std::string_view
   const std::string_view hours = field.text;
   bool found = false;
   RecentZone* const recent = recentZoneFor(hours, found);
+  field_.fixedZone = namesFixedZone(hours);
   if (found) return readZone(recent->zone, recent->state, recent->reversedSign, name, label, city);
   const std::optional<ZoneFieldForm>& form = field.zoneForm;
   if (!form) {
@@ -260,23 +264,6 @@ void ZoneFieldReader::lookForChange(ZoneIndex zone, std::string_view name) {
   const std::optional<ZoneChange> change = nextZoneChange(zone, instant_, until);
   if (!change) return;
   firstChange_ = ZoneChangeAhead{.city = std::string(name), .zone = zone, .change = *change};
-}
-
-std::optional<std::int64_t> instantNamed(std::string_view when) {
-  if (when.size() != 10 && when.size() != 17) return std::nullopt;
-  const std::optional<unsigned> year = numberAt(when, 0, 4);
-  const std::optional<unsigned> month = numberAt(when, 5, 2);
-  const std::optional<unsigned> day = numberAt(when, 8, 2);
-  if (!year || !month || !day || when[4] != '-' || when[7] != '-' || *year < 1970) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
-  const std::int64_t midnight = daysFromCivil(*year, *month, *day) * 86400;
-  if (when.size() == 10) return midnight + 12 * 3600;
-  const std::optional<unsigned> hour = numberAt(when, 11, 2);
-  const std::optional<unsigned> minute = numberAt(when, 14, 2);
-  if (when[10] != 'T' || when[13] != ':' || when[16] != 'Z' || !hour || !minute || *hour > 23 || *minute > 59) {
-    return std::nullopt;
-  }
-  return midnight + *hour * 3600 + *minute * 60;
 }
 
 }  // namespace zelvorn

@@ -41,6 +41,11 @@ struct ZoneFieldForm {
 
 std::optional<ZoneFieldForm> readZoneFieldForm(std::string_view hours);
 
+// Whether `hours` are "GMT0", "GMT+0" or "GMT-0", in any case: names of the
+// tz database for UTC, which the zone reading reads as the zone (labelled
+// GMT), not as an offset after "GMT".
+bool isGmtZeroName(std::string_view hours);
+
 // A field read at an instant.
 struct ZoneField {
   // Whether the zone reading understood the field; if not, the city holds
@@ -54,7 +59,16 @@ struct ZoneField {
   // The zone is one of the tz database's Etc/GMT+N or Etc/GMT-N, whose sign
   // is that of POSIX: Etc/GMT+5 is 5 hours behind UTC.
   bool reversedSign = false;
+  // The field names a fixed zone named like an abbreviation (see
+  // namesFixedZone).
+  bool fixedZone = false;
 };
+
+// Whether `hours` name, in any case, one of the tz database's fixed zones
+// named like an abbreviation: EST, MST and HST, which keep one offset all
+// year where the regions that say so keep summer time. Its other such names
+// (CET, WET, EST5EDT and the like) keep summer time, and UTC and GMT are UTC.
+bool namesFixedZone(std::string_view hours);
 
 // How a field the zone reading did not understand reads: as a zone's
 // abbreviation ("IST", "CST": two to five capital letters, which name no
@@ -136,12 +150,6 @@ class ZoneFieldReader {
   std::vector<std::uint64_t> seen_;
   std::optional<ZoneChangeAhead> firstChange_;
 };
-
-// The instant that --date names: "YYYY-MM-DD", 12:00 UTC of that day, or
-// "YYYY-MM-DDThh:mmZ"; nothing for any other text, a day the calendar lacks
-// ("2026-02-30"), or one before 1970, which the time zones' table does not
-// reach.
-std::optional<std::int64_t> instantNamed(std::string_view when);
 
 }  // namespace zelvorn
 

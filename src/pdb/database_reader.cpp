@@ -9,7 +9,13 @@
 namespace zelvorn {
 namespace {
 
-std::string recordName(std::size_t index) { return "record " + std::to_string(index + 1); }
+using Problem = std::optional<DatabaseProblem>;
+using ProblemKind = DatabaseProblem::Kind;
+
+// What is wrong with record `index`.
+DatabaseProblem recordProblem(ProblemKind kind, std::size_t index) {
+  return DatabaseProblem{.kind = kind, .record = index};
+}
 
 // The record list of a file whose header is whole, read where it lies in
 // the file: entry i holds where record i starts (4 bytes) and its
@@ -67,27 +73,26 @@ struct Layout {
 
 // Checks the header and the record list and collects where the info blocks
 // start. Returns what is wrong with the file, or nothing.
-std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& infoBlockStarts, Layout& layout) {
-  if (file.size() < kHeaderSize) return "it is shorter than a database header";
+Problem readLayout(std::span<const std::uint8_t> file, std::vector<Start>& infoBlockStarts, Layout& layout) {
+  if (file.size() < kHeaderSize) return DatabaseProblem{.kind = ProblemKind::kShorterThanHeader};
   if (readBigEndian(file, kTypeOffset, 4) != kTypeCity || readBigEndian(file, kCreatorOffset, 4) != kCreatorQrv8) {
-    return "its type and creator are not City and Qrv8";
+    return DatabaseProblem{.kind = ProblemKind::kNotCityAndQrv8};
   }
   const RecordList records(file);
   const std::size_t listEnd = records.end();
   if (listEnd > file.size()) {
-    return "its record list of " + std::to_string(records.count()) + " entries runs past the end of the file";
+    return DatabaseProblem{.kind = ProblemKind::kRecordListPastEnd, .entries = records.count()};
   }
 
   const struct {
     std::size_t field;
-    const char* name;
-  } infoBlocks[] = {{kAppInfoIDOffset, "application-info"}, {kSortInfoIDOffset, "sort-info"}};
+    ProblemKind outside;
+  } infoBlocks[] = {{kAppInfoIDOffset, ProblemKind::kAppInfoOutside},
+                    {kSortInfoIDOffset, ProblemKind::kSortInfoOutside}};
   for (const auto& block : infoBlocks) {
     const std::size_t offset = readBigEndian(file, block.field, 4);
     if (offset == 0) continue;
-    if (offset < listEnd || offset > file.size()) {
-      return std::string("its ") + block.name + " block lies outside the file";
-    }
+    if (offset < listEnd || offset > file.size()) return DatabaseProblem{.kind = block.outside};
     infoBlockStarts.push_back({static_cast<std::uint32_t>(offset), 0, false});
   }
   // No record starts at 0, inside the header, so the first one always
@@ -98,8 +103,8 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& i
   bool endsWithZero = true;
   for (std::size_t i = records.nextLive(0); i < records.count(); i = records.nextLive(i + 1)) {
     const std::size_t offset = records.startOf(i);
-    if (offset >= file.size()) return recordName(i) + " starts outside the file";
-    if (offset < listEnd) return recordName(i) + " starts inside the header or the record list";
+    if (offset >= file.size()) return recordProblem(ProblemKind::kStartsOutside, i);
+    if (offset < listEnd) return recordProblem(ProblemKind::kStartsInsideList, i);
     increasing = increasing && offset > previous;
     if (previous != 0 && endsWithZero) {
       endsWithZero = increasing && endsWithItsZero(file.subspan(previous, offset - previous));
@@ -114,16 +119,18 @@ std::string readLayout(std::span<const std::uint8_t> file, std::vector<Start>& i
 
 // What is wrong with two things that start at the same place, at least one
 // of them a record.
-std::string overlapProblem(const Start& a, const Start& b) {
-  if (!a.isRecord) return recordName(b.record) + " overlaps an info block";
-  if (!b.isRecord) return recordName(a.record) + " overlaps an info block";
-  return recordName(std::min(a.record, b.record)) + " and " + recordName(std::max(a.record, b.record)) + " overlap";
+DatabaseProblem overlapProblem(const Start& a, const Start& b) {
+  if (!a.isRecord) return recordProblem(ProblemKind::kOverlapsInfoBlock, b.record);
+  if (!b.isRecord) return recordProblem(ProblemKind::kOverlapsInfoBlock, a.record);
+  return DatabaseProblem{.kind = ProblemKind::kRecordsOverlap,
+                         .record = std::min(a.record, b.record),
+                         .otherRecord = std::max(a.record, b.record)};
 }
 
 // For a file out of file order: adds the live records' starts to the info
 // blocks' in `starts` and puts them all in file order. Returns what is wrong
 // if a record starts where something else does, or nothing.
-std::string sortStarts(const RecordList& records, std::vector<Start>& starts) {
+Problem sortStarts(const RecordList& records, std::vector<Start>& starts) {
   starts.reserve(starts.size() + records.count());
   for (std::size_t i = records.nextLive(0); i < records.count(); i = records.nextLive(i + 1)) {
     starts.push_back({static_cast<std::uint32_t>(records.startOf(i)), static_cast<std::uint32_t>(i), true});
@@ -221,15 +228,15 @@ bool forEachRecord(std::span<const std::uint8_t> file, bool inFileOrder, const s
 
 }  // namespace
 
-std::string readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit) {
+Problem readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit) {
   std::vector<Start> starts;  // the info blocks', and out of file order everything's
   Layout layout;
-  if (std::string problem = readLayout(file, starts, layout); !problem.empty()) return problem;
+  if (Problem problem = readLayout(file, starts, layout)) return problem;
   const bool inFileOrder = layout.inFileOrder;
   // Nothing may start where a record does. In file order nothing does, and
   // the starts need neither gathering nor a sort.
   if (!inFileOrder) {
-    if (std::string problem = sortStarts(RecordList(file), starts); !problem.empty()) return problem;
+    if (Problem problem = sortStarts(RecordList(file), starts)) return problem;
   }
 
   // Every record is checked before the first is shown, so that a refused
@@ -240,7 +247,7 @@ std::string readDatabase(std::span<const std::uint8_t> file, const std::function
     return hasTerminatingZero(bytes);
   };
   if (!layout.recordsEndWithZero && !forEachRecord(file, inFileOrder, starts, ended)) {
-    return recordName(checked) + " has no terminating zero";
+    return recordProblem(ProblemKind::kNoTerminatingZero, checked);
   }
   forEachRecord(file, inFileOrder, starts, [&visit](std::size_t index, std::span<const std::uint8_t> bytes) {
     visit(storedCity(index, bytes));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +41,42 @@ struct StoredCity {
   bool bytesAfterName = false;
 };
 
+// Why a file is refused as no city database, worded in words/.
+struct DatabaseProblem {
+  enum class Kind : std::uint8_t {
+    // Larger than kMaxDatabaseSize, and not read.
+    kTooLarge,
+    kShorterThanHeader,
+    kNotCityAndQrv8,
+    // The record list of `entries` entries runs past the end of the file.
+    kRecordListPastEnd,
+    // The application-info block lies outside the file.
+    kAppInfoOutside,
+    kSortInfoOutside,
+    // `record` starts outside the file.
+    kStartsOutside,
+    // `record` starts inside the header or the record list.
+    kStartsInsideList,
+    // `record` starts where an info block does.
+    kOverlapsInfoBlock,
+    // `record` and the later `otherRecord` start at the same place.
+    kRecordsOverlap,
+    // `record` has no terminating zero.
+    kNoTerminatingZero,
+  };
+
+  Kind kind = Kind::kShorterThanHeader;
+  // The record concerned, counted from 0 in the record list.
+  std::size_t record = 0;
+  std::size_t otherRecord = 0;
+  std::size_t entries = 0;
+
+  friend bool operator==(const DatabaseProblem&, const DatabaseProblem&) = default;
+};
+
 struct DatabaseContents {
-  std::vector<StoredCity> cities;  // the live records, in record-list order
-  std::string problem;             // why the file was refused; empty if it was not
+  std::vector<StoredCity> cities;          // the live records, in record-list order
+  std::optional<DatabaseProblem> problem;  // why the file was refused, if it was
 };
 
 DatabaseContents readDatabase(std::span<const std::uint8_t> file);
@@ -50,7 +84,8 @@ DatabaseContents readDatabase(std::span<const std::uint8_t> file);
 // The same without gathering the records: checks the whole file, and only
 // if nothing is wrong with it calls `visit` with each live record, in
 // record-list order. Returns why the file was refused, or nothing.
-std::string readDatabase(std::span<const std::uint8_t> file, const std::function<void(const StoredCity&)>& visit);
+std::optional<DatabaseProblem> readDatabase(std::span<const std::uint8_t> file,
+                                            const std::function<void(const StoredCity&)>& visit);
 
 // No real city database comes near this size; a file larger than it (a
 // device, a disk image) is refused unread.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cities/error.h"
+#include "error/error.h"
 
 namespace zelvorn {
 

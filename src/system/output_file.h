@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cities/error.h"
+#include "error/error.h"
 
 namespace zelvorn {
 

@@ -28,7 +28,7 @@
 // warnings' texts are the program's, without the "<list>:<line>: warning: "
 // in front, save that where the program names an option the page's words
 // name the page's control instead (Voice::kPage); the listing's are those
-// after "Warning: <database>: record <n> (<name>): ". As the program prints
+// after "<database>: record <n>: warning: ". As the program prints
 // no more than 20 warnings of one kind, the rows hold no more either: the
 // others are counted in "moreWarnings", and each kind's count is a message
 // of severity "warning", the program's "<list>: warning: N more ..." line.
@@ -57,10 +57,10 @@
 #include "cities/city_table.h"
 #include "convert/conversion.h"
 #include "convert/listing.h"
-#include "list/zone_field.h"
 #include "pdb/database_reader.h"
 #include "words/messages.h"
 #include "words/warnings.h"
+#include "zones/zone_table.h"
 
 namespace zelvorn {
 namespace {
@@ -292,8 +292,8 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
                        .label = decodeField(city.label, *set).utf8,
                        .warnings = listingWarnings(city, listed.lost, listed.number, listed.startsLikeUtf16, Voice::kPage)});
       });
-  if (listing.error) {
-    result.addMessage("error", errorText(*listing.error, databaseName));
+  if (listing.problem) {
+    result.addMessage("error", refusalText(*listing.problem, databaseName));
     return result.finish(false, 0);
   }
   const std::string_view list = listing.text.text();

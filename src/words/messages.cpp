@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "charset/charset.h"
 #include "pdb/database_reader.h"
 #include "zones/zone_table.h"
 
@@ -61,8 +62,14 @@ std::string versionText() { return std::string(kVersion) + "tz " + std::string(k
 
 namespace {
 
-// The names --charset takes, as the messages about it list them.
-constexpr char kCharsetNames[] = "(palm-latin, shift-jis or bytes)";
+// The names --charset takes, as the messages about it list them: "(palm-latin,
+// shift-jis or bytes)".
+std::string charsetNames() {
+  std::string names = "(";
+  for (const CharsetEntry& entry : charsetEntries()) names += std::string(entry.name) + ", ";
+  names.resize(names.size() - 2);
+  return names + " or " + std::string(charsetName(Charset::kBytes)) + ")";
+}
 // The forms --date takes, as the messages about it give them.
 constexpr char kDateForms[] = "(YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)";
 
@@ -83,9 +90,9 @@ Ending endingOf(Outcome outcome, std::string_view fileName, std::string_view det
     case Outcome::kUnknownOption:
       return {2, "Error: unknown option '" + name() + "'!\n" + kUsage};
     case Outcome::kUnknownCharset:
-      return {2, "Error: unknown character set '" + name() + "' " + kCharsetNames + "!\n" + kUsage};
+      return {2, "Error: unknown character set '" + name() + "' " + charsetNames() + "!\n" + kUsage};
     case Outcome::kMissingCharset:
-      return {2, std::string("Error: --charset needs the name of a character set ") + kCharsetNames + "!\n" + kUsage};
+      return {2, "Error: --charset needs the name of a character set " + charsetNames() + "!\n" + kUsage};
     case Outcome::kListWithCheck:
       return {2, std::string("Error: --list and --check do not go together!\n") + kUsage};
     case Outcome::kMissingDate:
@@ -94,6 +101,8 @@ Ending endingOf(Outcome outcome, std::string_view fileName, std::string_view det
       return {2, "Error: invalid date '" + name() + "' " + kDateForms + "!\n" + kUsage};
     case Outcome::kDateWithoutZones:
       return {2, std::string("Error: --date needs --zones!\n") + kUsage};
+    case Outcome::kNotWithList:
+      return {2, "Error: " + name() + " and --list do not go together!\n" + kUsage};
     case Outcome::kOpenFailed:
       return {1, "Error: unable to open " + name() + "!\n"};
     case Outcome::kReadFailed:
@@ -147,27 +156,46 @@ Outcome outcomeOf(const Error& error) {
       return Outcome::kCreateFailed;
     case Error::Kind::kWrite:
       return Outcome::kWriteFailed;
-    case Error::Kind::kRefused:
-    case Error::Kind::kTooLarge:
-      return Outcome::kNotCityDatabase;
   }
   return Outcome::kReadFailed;
 }
 
 std::string detailOf(const Error& error) {
-  switch (error.kind) {
-    case Error::Kind::kRefused:
-      return error.detail;
-    case Error::Kind::kTooLarge:
+  return error.number != 0 ? " (" + reasonOf(error.number) + ")" : std::string();
+}
+
+std::string problemText(const DatabaseProblem& problem) {
+  const auto record = [](std::size_t index) { return "record " + std::to_string(index + 1); };
+  switch (problem.kind) {
+    case DatabaseProblem::Kind::kTooLarge:
       static_assert(kMaxDatabaseSize % (1 << 20) == 0);
       return "it is larger than " + std::to_string(kMaxDatabaseSize >> 20) + " MiB";
-    case Error::Kind::kOpen:
-    case Error::Kind::kRead:
-    case Error::Kind::kCreate:
-    case Error::Kind::kWrite:
-      break;
+    case DatabaseProblem::Kind::kShorterThanHeader:
+      return "it is shorter than a database header";
+    case DatabaseProblem::Kind::kNotCityAndQrv8:
+      return "its type and creator are not City and Qrv8";
+    case DatabaseProblem::Kind::kRecordListPastEnd:
+      return "its record list of " + std::to_string(problem.entries) + " entries runs past the end of the file";
+    case DatabaseProblem::Kind::kAppInfoOutside:
+      return "its application-info block lies outside the file";
+    case DatabaseProblem::Kind::kSortInfoOutside:
+      return "its sort-info block lies outside the file";
+    case DatabaseProblem::Kind::kStartsOutside:
+      return record(problem.record) + " starts outside the file";
+    case DatabaseProblem::Kind::kStartsInsideList:
+      return record(problem.record) + " starts inside the header or the record list";
+    case DatabaseProblem::Kind::kOverlapsInfoBlock:
+      return record(problem.record) + " overlaps an info block";
+    case DatabaseProblem::Kind::kRecordsOverlap:
+      return record(problem.record) + " and " + record(problem.otherRecord) + " overlap";
+    case DatabaseProblem::Kind::kNoTerminatingZero:
+      return record(problem.record) + " has no terminating zero";
   }
-  return error.number != 0 ? " (" + reasonOf(error.number) + ")" : std::string();
+  return "it is damaged";
+}
+
+std::string refusalText(const DatabaseProblem& problem, std::string_view fileName) {
+  return messageText(Outcome::kNotCityDatabase, fileName, problemText(problem));
 }
 
 std::string errorText(const Error& error, std::string_view fileName) {

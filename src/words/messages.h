@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "cities/error.h"
+#include "error/error.h"
+#include "pdb/database_reader.h"
 #include "words/shown_text.h"
 
 namespace zelvorn {
@@ -36,6 +37,8 @@ enum class Outcome {
   kMissingDate,
   kInvalidDate,
   kDateWithoutZones,
+  // An option that a listing has no use for, named by the refused word.
+  kNotWithList,
   kOpenFailed,
   kReadFailed,
   kCreateFailed,
@@ -61,10 +64,18 @@ Outcome outcomeOf(const Error& error);
 
 // What a message says about `error` in the place of its detail: for a
 // failure of the system, its reason in parentheses as coreutils gives it
-// (" (Permission denied)"), or nothing where it gave no error number; for a
-// refused database, why. The message of a file that could not be opened has
-// no place for a reason.
+// (" (Permission denied)"), or nothing where it gave no error number. The
+// message of a file that could not be opened has no place for a reason.
 std::string detailOf(const Error& error);
+
+// Why a file is no city database, as its message says it: "record 3 has no
+// terminating zero".
+std::string problemText(const DatabaseProblem& problem);
+
+// The message of the file `fileName`, refused for `problem`: "Error:
+// cities.pdb is not a city database: it is shorter than a database
+// header!", line feed included.
+std::string refusalText(const DatabaseProblem& problem, std::string_view fileName);
 
 // The message of `error`, which befell the file `fileName`: "Error: unable
 // to create cities.pdb (Permission denied)!".

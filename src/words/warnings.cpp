@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -26,18 +27,45 @@ using Kind = ListFinding::Kind;
 constexpr std::size_t kMaxNameBytes = CityRecord::kCityNameSize - 1;
 constexpr std::size_t kMaxLabelBytes = CityRecord::kLabelSize - 1;
 
-// A listing's warning shows no more of a record's name than this, so that a
-// file made to do so cannot fill the terminal.
-constexpr std::size_t kMaxShownName = 40;
+// The words about each character set after kBytes, in the order of Charset.
+struct CharsetWords {
+  // As the page's control names it.
+  const char* title;
+  // The handhelds that show their text in it.
+  const char* handhelds;
+  // The Windows text a list that is not UTF-8 is read as with it.
+  const char* windowsText;
+};
+constexpr CharsetWords kCharsetWords[] = {
+    {"Palm Latin", "English and Western European", "Windows-1252 text, as Western European Windows editors save it"},
+    {"Shift-JIS", "Japanese", "Windows-932 (Shift-JIS) text, as Japanese Windows editors save it"},
+};
+
+const CharsetWords& wordsOf(Charset charset) {
+  static_assert(std::size(kCharsetWords) == kCharsets - 1, "the words of each character set after kBytes");
+  return kCharsetWords[static_cast<std::size_t>(charset) - 1];
+}
 
 // What the warnings about UTF-8 in a list read byte for byte advise, the
 // last clause of each: the program names its option, the page its control.
-const char* characterSetAdvice(Voice voice) {
-  return voice == Voice::kPage
-             ? "choose Palm Latin under Handheld's character set (English and Western European handhelds), "
-               "or Shift-JIS for Japanese ones"
-             : "convert it with --charset palm-latin (English and Western European handhelds) "
-               "or --charset shift-jis (Japanese ones)";
+// "convert it with --charset palm-latin (English and Western European
+// handhelds) or --charset shift-jis (Japanese ones)".
+std::string characterSetAdvice(Voice voice) {
+  const std::span<const CharsetEntry> sets = charsetEntries();
+  std::string advice = voice == Voice::kPage ? "choose " : "convert it with ";
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const CharsetWords& words = wordsOf(sets[i].charset);
+    const bool last = i + 1 == sets.size();
+    if (voice == Voice::kPage) {
+      advice += i == 0 ? std::string(words.title) + " under Handheld's character set (" + words.handhelds +
+                             " handhelds)"
+                       : std::string(last ? ", or " : ", ") + words.title + " for " + words.handhelds + " ones";
+    } else {
+      advice += std::string(i == 0 ? "" : last ? " or " : ", ") + "--charset " + std::string(sets[i].name) + " (" +
+                words.handhelds + (i == 0 ? " handhelds)" : " ones)");
+    }
+  }
+  return advice;
 }
 
 // What the warning about a list that reads like comma-separated values
@@ -350,11 +378,7 @@ std::string words(const ListFinding::EdgeSpaces& finding, Voice) {
 std::string words(const ListFinding::NoCities&, Voice) { return "the list holds no city, so the database has no records"; }
 
 std::string words(const ListFinding::WindowsText& finding, Voice) {
-  return finding.charset == Charset::kShiftJis
-             ? "the list is not UTF-8, so it is read as Windows-932 (Shift-JIS) text, as Japanese Windows "
-               "editors save it"
-             : "the list is not UTF-8, so it is read as Windows-1252 text, as Western European Windows "
-               "editors save it";
+  return std::string("the list is not UTF-8, so it is read as ") + wordsOf(finding.charset).windowsText;
 }
 
 std::string words(const ListFinding::Utf16WithoutMark&, Voice) {
@@ -388,6 +412,12 @@ std::string words(const ListFinding::ZoneAbbreviation& finding, Voice voice) {
   return hoursRead(finding.read) + " are an abbreviation, which names no single zone; " +
          keptWithoutZones(finding.minutes, voice) +
          " (write the zone's name, as Area/City of the tz database, or its offset, as 5:45)";
+}
+
+std::string words(const ListFinding::FixedZone& finding, Voice) {
+  return hoursRead(finding.read) + " name a fixed zone of the tz database, which keeps no summer time; " +
+         storedMinutes(finding.minutes) + ", " + zoneOf(finding.minutes) +
+         " all year (write a region's zone, as America/New_York, which follows a city's clock)";
 }
 
 std::string words(const ListFinding::ZoneChange& finding, Voice) {
@@ -451,17 +481,12 @@ std::pair<std::string, std::string> countedPhrases(Kind kind, bool csv) {
       {"hours names an Etc/GMT zone against its sign", "hours name Etc/GMT zones against their sign"},
       {"hours names no zone of the tz database", "hours name no zone of the tz database"},
       {"hours is an abbreviation, which names no single zone", "hours are abbreviations, which name no single zone"},
+      {"hours names a fixed zone, which keeps no summer time", "hours name fixed zones, which keep no summer time"},
       {"note on a change of offset ahead", "notes on changes of offset ahead"},
   };
   static_assert(sizeof phrases / sizeof phrases[0] == kFindingKinds);
   static_assert(Kind::kHoursNotANumber == Kind{0} && Kind::kZoneChange == Kind{kFindingKinds - 1});
   return phrases[static_cast<std::size_t>(kind)];
-}
-
-// A record's name as a listing's warning shows it.
-std::string shownRecordName(std::string_view name) {
-  if (name.size() <= kMaxShownName) return shownText(name, Quoting::kNever);
-  return shownText(name.substr(0, kMaxShownName), Quoting::kNever) + "...";
 }
 
 }  // namespace
@@ -525,28 +550,57 @@ std::string warningLines(std::string_view listName, const ListFindings& findings
   return lines;
 }
 
-std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed, bool startsLikeUtf16, Voice voice) {
+std::vector<std::string> lostPartsText(const LostParts& lost) {
+  const std::string set(charsetName(lost.charset));
+  const std::string name = "its name";
+  const std::string label = "its label";
+  const auto cut = [](std::size_t slot) { return " is longer than " + std::to_string(slot - 1) + " bytes"; };
+  const std::string unsafe = " holds a tab, line feed, NUL or 0x1A byte";
+  const std::string unknown = " holds bytes with no meaning in " + set + ", listed as U+FFFD";
+  const std::string twice =
+      " holds characters that " + set + " holds twice, which a conversion stores as their other bytes";
+  // One for each part, in the order of LostPart.
+  const std::string phrases[] = {
+      name + " is empty",  name + unsafe,  name + unknown,  name + twice,  name + cut(CityRecord::kCityNameSize),
+      label + unsafe,      label + unknown, label + twice,  label + cut(CityRecord::kLabelSize),
+  };
+  static_assert(sizeof phrases / sizeof phrases[0] == kLostParts);
+  std::vector<std::string> texts;
+  for (std::size_t part = 0; part < kLostParts; ++part) {
+    if (lost.has(static_cast<LostPart>(part))) texts.push_back(phrases[part]);
+  }
+  return texts;
+}
+
+std::vector<std::string> listingWarnings(const StoredCity& city, const LostParts& lost, std::size_t listed,
+                                         bool startsLikeUtf16, Voice voice) {
+  const unsigned remarks = listingRemarks(city, lost, listed, startsLikeUtf16);
   std::vector<std::string> warnings;
   const auto listedClosely = [&warnings](const std::string& what) {
     warnings.push_back(what + "; it is listed as closely as a list line allows.");
   };
-  if (city.offsetMinutes % 30 != 0) {
+  if ((remarks & ListingRemark::kOddOffset) != 0) {
     warnings.push_back("its offset of " + std::to_string(city.offsetMinutes) +
                        " minutes is not a whole or half hour; it is listed as " + hoursAsListed(city.offsetMinutes) +
                        ", which converts back to the same minutes " +
                        (voice == Voice::kPage ? "with Read zone names." : "with --zones."));
   }
-  for (const std::string& what : lost) listedClosely(what);
-  if (city.bytesAfterLabel) listedClosely("bytes after its label's terminating zero are not listed");
-  if (city.bytesAfterName) listedClosely("bytes after its name's terminating zero are not listed");
-  if (startsLikeUtf16) {
+  if ((remarks & ListingRemark::kLinePartsLost) != 0) {
+    for (const std::string& what : lostPartsText(lost)) listedClosely(what);
+  }
+  if ((remarks & ListingRemark::kBytesAfterLabel) != 0) {
+    listedClosely("bytes after its label's terminating zero are not listed");
+  }
+  if ((remarks & ListingRemark::kBytesAfterName) != 0) {
+    listedClosely("bytes after its name's terminating zero are not listed");
+  }
+  if ((remarks & ListingRemark::kStartsLikeUtf16) != 0) {
     const char* const mark = city.name.starts_with("\xFE\xFF") ? "FE FF" : "FF FE";
     warnings.push_back(std::string("its name starts with the bytes ") + mark +
                        ", which mark a list saved as UTF-16: converting the listing reads it as UTF-16 text and "
                        "does not give these cities back; it is listed all the same.");
   }
-  if (listed == CityTable::kCapacity + 1) {
+  if ((remarks & ListingRemark::kPastCapacity) != 0) {
     warnings.push_back("records after the " + ordinal(static_cast<std::size_t>(CityTable::kCapacity)) +
                        " are not kept by a conversion; it and the ones after it are listed all the same.");
   }
@@ -555,17 +609,16 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const std::vect
 
 namespace {
 
-// "Warning: <database>: record <n> (<name>): ", in front of a listing's
-// warning.
+// "<database>: record <n>: warning: ", in front of a listing's warning, in
+// the form compilers use, the record counted from 1 in the record list.
 std::string listingPlace(std::string_view databaseName, const StoredCity& city) {
-  return "Warning: " + quotedName(databaseName) + ": record " + std::to_string(city.recordIndex + 1) + " (" +
-         shownRecordName(city.name) + "): ";
+  return quotedName(databaseName) + ": record " + std::to_string(city.recordIndex + 1) + ": warning: ";
 }
 
 }  // namespace
 
-std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
-                                const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16) {
+std::string listingWarningLines(std::string_view databaseName, const StoredCity& city, const LostParts& lost,
+                                std::size_t listed, bool startsLikeUtf16) {
   const std::string place = listingPlace(databaseName, city);
   std::string lines;
   for (const std::string& text : listingWarnings(city, lost, listed, startsLikeUtf16)) lines += place + text + "\n";

@@ -8,6 +8,7 @@
 
 #include "cities/city_table.h"
 #include "list/list_findings.h"
+#include "list/list_line_writer.h"
 #include "pdb/database_reader.h"
 
 namespace zelvorn {
@@ -60,30 +61,58 @@ std::string listWarning(std::string_view listName, std::string_view text);
 // them each of moreWarnings as "<list>: warning: <text>", without a line.
 std::string warningLines(std::string_view listName, const ListFindings& findings);
 
-// Whether listingWarnings has anything to say, as for nearly no record.
-inline bool hasListingWarnings(const StoredCity& city, const std::vector<std::string>& lost, std::size_t listed,
+// What a listing says of a record, one flag each, in the order its
+// warnings come: the offset that is no whole or half hour, what the line
+// cannot carry, the bytes after the label's and the name's zeros, the start
+// like UTF-16, and the record past the 512th.
+struct ListingRemark {
+  enum : unsigned {
+    kOddOffset = 1u << 0,
+    kLinePartsLost = 1u << 1,
+    kBytesAfterLabel = 1u << 2,
+    kBytesAfterName = 1u << 3,
+    kStartsLikeUtf16 = 1u << 4,
+    kPastCapacity = 1u << 5,
+  };
+};
+
+// The remarks a listing makes about `city`, the `listed`th record it lists
+// (counted from 1), whose list line cannot carry `lost`: 0 for nearly
+// every record.
+inline unsigned listingRemarks(const StoredCity& city, const LostParts& lost, std::size_t listed,
                                bool startsLikeUtf16) {
-  return !lost.empty() || city.bytesAfterLabel || city.bytesAfterName || listed == CityTable::kCapacity + 1 ||
-         startsLikeUtf16 || city.offsetMinutes % 30 != 0;
+  using Remark = ListingRemark;
+  return (city.offsetMinutes % 30 != 0 ? Remark::kOddOffset : 0u) | (lost.empty() ? 0u : Remark::kLinePartsLost) |
+         (city.bytesAfterLabel ? Remark::kBytesAfterLabel : 0u) | (city.bytesAfterName ? Remark::kBytesAfterName : 0u) |
+         (startsLikeUtf16 ? Remark::kStartsLikeUtf16 : 0u) |
+         (listed == CityTable::kCapacity + 1 ? Remark::kPastCapacity : 0u);
 }
 
-// The warnings of a listing about `city`, the `listed`th record it lists
-// (counted from 1), whose list line cannot carry `lost` (appendListLine's
-// phrases): the text of each, without the place in front. They say what the
-// line cannot carry, how an offset that is no whole or half hour is listed;
-// with `startsLikeUtf16`, that the listing starts with its bytes as with a
-// UTF-16 byte order mark; and, for the 513th record, that it and the records
-// after it are more than a conversion keeps. The page's voice names its
-// control where the program names --zones.
-std::vector<std::string> listingWarnings(const StoredCity& city, const std::vector<std::string>& lost,
-                                         std::size_t listed, bool startsLikeUtf16, Voice voice = Voice::kProgram);
+// Whether listingWarnings has anything to say, as for nearly no record.
+inline bool hasListingWarnings(const StoredCity& city, const LostParts& lost, std::size_t listed,
+                               bool startsLikeUtf16) {
+  return listingRemarks(city, lost, listed, startsLikeUtf16) != 0;
+}
 
-// The same as lines for standard error, each with its place in front:
-// "Warning: <database>: record <n> (<name>): <text>", the record counted
-// from 1 in the record list and its name cut to a length that cannot fill
-// the terminal.
-std::string listingWarningLines(std::string_view databaseName, const StoredCity& city,
-                                const std::vector<std::string>& lost, std::size_t listed, bool startsLikeUtf16);
+// What a list line cannot carry of a record, one phrase each, in the order
+// of LostPart: "its name holds a tab, line feed, NUL or 0x1A byte".
+std::vector<std::string> lostPartsText(const LostParts& lost);
+
+// The warnings of a listing about `city` (see listingRemarks): the text of
+// each, without the place in front. They say what the line cannot carry,
+// how an offset that is no whole or half hour is listed; that the listing
+// starts with its bytes as with a UTF-16 byte order mark; and, for the
+// 513th record, that it and the records after it are more than a
+// conversion keeps. The page's voice names its control where the program
+// names --zones.
+std::vector<std::string> listingWarnings(const StoredCity& city, const LostParts& lost, std::size_t listed,
+                                         bool startsLikeUtf16, Voice voice = Voice::kProgram);
+
+// The same as lines for standard error, each with its place in front, in
+// the form compilers use: "<database>: record <n>: warning: <text>", the
+// record counted from 1 in the record list.
+std::string listingWarningLines(std::string_view databaseName, const StoredCity& city, const LostParts& lost,
+                                std::size_t listed, bool startsLikeUtf16);
 
 // The warning, as a line for standard error in the same form, that the line
 // of `city` in a listing shown on a terminal has its control characters

@@ -182,6 +182,17 @@ std::size_t distance(std::string_view a, std::string_view b, std::vector<std::si
   return previous[b.size()];
 }
 
+// The number that `digits` bytes of `text` at `at` write, or nothing.
+std::optional<unsigned> numberAt(std::string_view text, std::size_t at, std::size_t digits) {
+  if (at + digits > text.size()) return std::nullopt;
+  unsigned number = 0;
+  for (std::size_t i = at; i < at + digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    number = number * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  return number;
+}
+
 }  // namespace
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar, counted
@@ -210,6 +221,23 @@ CivilDate civilDateOf(std::int64_t instant) {
   const auto day = static_cast<unsigned>(dayOfYear - (153 * shifted + 2) / 5 + 1);
   const auto month = static_cast<unsigned>(shifted < 10 ? shifted + 3 : shifted - 9);
   return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::optional<std::int64_t> instantNamed(std::string_view when) {
+  if (when.size() != 10 && when.size() != 17) return std::nullopt;
+  const std::optional<unsigned> year = numberAt(when, 0, 4);
+  const std::optional<unsigned> month = numberAt(when, 5, 2);
+  const std::optional<unsigned> day = numberAt(when, 8, 2);
+  if (!year || !month || !day || when[4] != '-' || when[7] != '-' || *year < 1970) return std::nullopt;
+  if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
+  const std::int64_t midnight = daysFromCivil(*year, *month, *day) * 86400;
+  if (when.size() == 10) return midnight + 12 * 3600;
+  const std::optional<unsigned> hour = numberAt(when, 11, 2);
+  const std::optional<unsigned> minute = numberAt(when, 14, 2);
+  if (when[10] != 'T' || when[13] != ':' || when[16] != 'Z' || !hour || !minute || *hour > 23 || *minute > 59) {
+    return std::nullopt;
+  }
+  return midnight + *hour * 3600 + *minute * 60;
 }
 
 std::int64_t ruleDay(const StoredRuleDay& day, std::int64_t year) {

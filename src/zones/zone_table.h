@@ -71,6 +71,12 @@ unsigned daysInMonth(std::int64_t year, unsigned month);
 // The UTC day of an instant.
 CivilDate civilDateOf(std::int64_t instant);
 
+// The instant that --date names: "YYYY-MM-DD", 12:00 UTC of that day, or
+// "YYYY-MM-DDThh:mmZ"; nothing for any other text, a day the calendar lacks
+// ("2026-02-30"), or one before 1970, which the time zones' table does not
+// reach.
+std::optional<std::int64_t> instantNamed(std::string_view when);
+
 // The names of the table (zones and links) nearest to `name`, the nearest
 // first, at most `count` of them, for a name that is none of them: the
 // names a typing slip or a missing part would have made ("Europe/Zurch"

@@ -81,6 +81,18 @@ TEST(CharsetTest, NamesOnTheCommandLine) {
   }
 }
 
+// Each set after kBytes has its entry, found by its name.
+TEST(CharsetTest, HasAnEntryForEachSet) {
+  ASSERT_EQ(charsetEntries().size(), kCharsets - 1);
+  for (const CharsetEntry& entry : charsetEntries()) {
+    EXPECT_EQ(&charsetEntry(entry.charset), &entry);
+    EXPECT_EQ(charsetNamed(entry.name), entry.charset);
+    EXPECT_NE(entry.tables, nullptr);
+  }
+  EXPECT_EQ(charsetEntry(Charset::kShiftJis).windowsText, TextEncoding::kWindows932);
+  EXPECT_EQ(charsetEntry(Charset::kPalmLatin).windowsText, TextEncoding::kWindows1252);
+}
+
 TEST(CharsetTest, FormatsCodePoints) {
   EXPECT_EQ(formatCodePoint(0x41), "U+0041");
   EXPECT_EQ(formatCodePoint(0x141), "U+0141");
@@ -159,6 +171,12 @@ TEST(CharsetTest, EncodesShiftJis) {
        "\\~"},
       {"characters that two pairs decode to encode to one of them", japanese, "￢≒∵①ⅰ", kName,
        "\x81\xCA\x81\xE0\x81\xE6\x87\x40\xFA\x40", {}, false, "￢≒∵①ⅰ"},
+      // Typed by Japanese input methods, and stored as Windows writes them, at
+      // the bytes of the look-alikes they then read back as, and are kept as.
+      {"the characters code page 932 stores one way", japanese, "−〜¢£¬‖", kName,
+       "\x81\x7C\x81\x60\x81\x91\x81\x92\x81\xCA\x81\x61", {}, false, "－～￠￡￢∥"},
+      {"C1 controls become ?", japanese, "\xC2\x80\xC2\x9F", kName, "??",
+       {{Kind::kMissing, 0x80, "\xC2\x80", "?"}, {Kind::kMissing, 0x9F, "\xC2\x9F", "?"}}, false, "??"},
       {"Latin letters with diacritics lose them", japanese, "Zürich, Łódź, Ø", kName, "Zurich, Lodz, O",
        {{Kind::kMissing, 0xFC, "ü", "u"},
         {Kind::kMissing, 0x141, "Ł", "L"},
@@ -264,6 +282,15 @@ TEST(CharsetTest, CharactersOfTheSets) {
 
 // Encoding a text of the set's characters and decoding the bytes gives the
 // text back; cut, the bytes give back the kept text, a start of the text.
+// The characters stored one way read back as their look-alikes, which
+// store at the same bytes.
+TEST(CharsetTest, ReadsTheOneWayCharactersBackAsTheirLookAlikes) {
+  const std::string bytes = encodeField("−〜¢£¬‖", Charset::kShiftJis, kNoLimit).bytes;
+  const DecodedField back = decodeField(bytes, Charset::kShiftJis);
+  EXPECT_EQ(back.utf8, "－～￠￡￢∥");
+  EXPECT_EQ(encodeField(back.utf8, Charset::kShiftJis, kNoLimit).bytes, bytes);
+}
+
 TEST(CharsetTest, RandomTextsRoundTrip) {
   std::mt19937 random(20261222);
   for (Charset charset : {Charset::kPalmLatin, Charset::kShiftJis}) {

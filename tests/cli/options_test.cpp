@@ -154,6 +154,9 @@ TEST(ParseOptions, WrongOptionsAreRefusedWithWhatIsWrong) {
       {{"--zones", "x", "--date"}, Outcome::kMissingDate, ""},
       {{"--date", "2026-12-25", "x"}, Outcome::kDateWithoutZones, ""},
       {{"--list", "--date=2026-12-25", "x.pdb"}, Outcome::kDateWithoutZones, ""},
+      {{"--list", "--zones", "x.pdb"}, Outcome::kNotWithList, "--zones"},
+      {{"x.pdb", "--zones", "--list"}, Outcome::kNotWithList, "--zones"},
+      {{"--list", "--zones", "--date=2026-12-25", "x.pdb"}, Outcome::kNotWithList, "--zones"},
       {{"--date", "2026-13-01", "--zones", "x"}, Outcome::kInvalidDate, "2026-13-01"},
   };
   for (const auto& c : cases) {

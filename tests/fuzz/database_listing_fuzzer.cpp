@@ -55,8 +55,8 @@ std::string_view textOf(const std::array<char, N>& field) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const zelvorn::DatabaseContents contents = zelvorn::readDatabase(std::span(data, size));
-  require(contents.problem.empty() || contents.cities.empty(), "a refused file yields no cities");
-  if (!contents.problem.empty()) return 0;
+  require(!contents.problem || contents.cities.empty(), "a refused file yields no cities");
+  if (contents.problem) return 0;
 
   std::string listing;
   std::vector<bool> warned;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, zelvorn::ListFormat::kTab, [&](const zelvorn::ListedCity& city) {
         if (city.startsLikeUtf16) warnedOfUtf16 += city.number;
       });
-  require(!listed.error && listed.text.text() == listing, "the listing is the lines appendListLine appends");
+  require(!listed.problem && listed.text.text() == listing, "the listing is the lines appendListLine appends");
   require(warnedOfUtf16 == (startsLikeUtf16 ? 1 : 0),
           "the listing warns at its first record exactly where it starts like UTF-16");
   const zelvorn::ReadingOptions withZones{.zones = true};
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               require(!city.startsLikeUtf16, "a CSV listing never starts like UTF-16");
                               warnedInRows.push_back(!city.lost.empty());
                             });
-  require(!rows.error && warnedInRows == warned, "a row loses what a line loses");
+  require(!rows.problem && warnedInRows == warned, "a row loses what a line loses");
   const zelvorn::ReadingOptions csvWithZones{.format = zelvorn::ListFormat::kCsv, .zones = true};
   const zelvorn::CityTable fromRows = zelvorn::fuzzing::readList(rows.text.text(), nullptr, &csvWithZones);
   require(static_cast<std::size_t>(fromRows.count) == std::min<std::size_t>(contents.cities.size(), 512),

@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "support/written_records.h"
+
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
 
-struct RowCase {
-  int minutes;
-  std::string label;
-  std::string name;
-  std::string row;
-  std::size_t lost;  // how many things the row cannot carry
-};
+using testing::WrittenRecord;
+
+// appendCsvRow with its default character set.
+LostParts appendRow(std::string& csv, std::int16_t minutes, std::string_view label, std::string_view name) {
+  return appendCsvRow(csv, minutes, label, name);
+}
 
 TEST(AppendCsvRow, WritesNameHoursAndLabel) {
-  const RowCase cases[] = {
+  const WrittenRecord cases[] = {
       {330, "IST", "Mumbai", "Mumbai,5.5,IST\r\n", 0},
       {-210, "X1", "Springfield", "Springfield,-3.5,X1\r\n", 0},
       {-30, "", "Azores", "Azores,-0.5,\r\n", 0},
@@ -38,16 +39,11 @@ TEST(AppendCsvRow, WritesNameHoursAndLabel) {
       {0, "123456789", std::string(31, 'n'), std::string(31, 'n') + ",0,123456789\r\n", 0},
       {0, "Zürich", "Zürich", "Zürich,0,Zürich\r\n", 0},
   };
-  for (const RowCase& c : cases) {
-    std::string csv = "before\r\n";
-    const std::vector<std::string> lost = appendCsvRow(csv, static_cast<std::int16_t>(c.minutes), c.label, c.name);
-    EXPECT_EQ(csv, "before\r\n" + c.row) << c.name;
-    EXPECT_EQ(lost.size(), c.lost) << c.name;
-  }
+  testing::expectWritten(cases, appendRow, "before\r\n");
 }
 
 TEST(AppendCsvRow, LosesWhatAListLineLoses) {
-  const RowCase cases[] = {
+  const WrittenRecord cases[] = {
       {0, "X", "", "?,0,X\r\n", 1},
       {0, "a\tb", "c\nd", "c d,0,a b\r\n", 2},
       {0, "\x1a", "\x1a" "x", "?x,0,?\r\n", 2},
@@ -55,22 +51,19 @@ TEST(AppendCsvRow, LosesWhatAListLineLoses) {
       {0, "0123456789", std::string(32, 'n'), std::string(31, 'n') + ",0,012345678\r\n", 2},
       {0, std::string(5000, 'l'), std::string(5000, ','), "\"" + std::string(31, ',') + "\",0,lllllllll\r\n", 2},
   };
-  for (const RowCase& c : cases) {
-    std::string csv;
-    const std::vector<std::string> lost = appendCsvRow(csv, static_cast<std::int16_t>(c.minutes), c.label, c.name);
-    EXPECT_EQ(csv, c.row) << c.name;
-    EXPECT_EQ(lost.size(), c.lost) << c.name;
-  }
+  testing::expectWritten(cases, appendRow);
   std::string csv;
-  EXPECT_EQ(appendCsvRow(csv, 0, "NPT", ""), std::vector<std::string>{"its name is empty"});
+  LostParts empty;
+  empty.add(LostPart::kNameEmpty);
+  EXPECT_EQ(appendCsvRow(csv, 0, "NPT", ""), empty);
 }
 
 TEST(AppendCsvRow, WritesTheTextOfACharacterSetInUtf8) {
   std::string csv;
   // Palm Latin's 0xFC is ü; 0x81 means nothing in it.
-  const std::vector<std::string> lost = appendCsvRow(csv, 60, "Z\xFC" "r", "Z\xFC" "rich, \x81", Charset::kPalmLatin);
+  const LostParts lost = appendCsvRow(csv, 60, "Z\xFC" "r", "Z\xFC" "rich, \x81", Charset::kPalmLatin);
   EXPECT_EQ(csv, "\"Zürich, \xEF\xBF\xBD\",1,Zür\r\n");
-  EXPECT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost.count(), 1u);
 }
 
 TEST(CsvListingStart, IsAByteOrderMarkAndAHeaderOfCommas) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "list/city_list_reader.h"
@@ -190,6 +194,157 @@ TEST(CsvScanner, HoldsNoMoreOfACellThanASlotCouldNeed) {
   EXPECT_EQ(findings[0].as<ListFinding::LongLine>().ignoredBytes, std::string(5000, 'x').size() + 6 - CsvScanner::kMaxCellBytes);
   EXPECT_EQ(findings[1].kind(), ListFinding::Kind::kCsvLineBreak);
   EXPECT_EQ(findings[1].as<ListFinding::CsvLineBreak>().read.size(), CsvScanner::kMaxCellBytes);
+}
+
+// The rows that hold text, each as its line and its kept cells.
+using ScannedRows = std::vector<std::pair<std::size_t, std::vector<std::string>>>;
+
+struct Scanned {
+  char separator;
+  ScannedRows rows;
+};
+
+Scanned scan(std::string_view list, testing::Backing backing = testing::Backing::kTemporaryFile) {
+  const testing::ByteStream stream(list, backing);
+  CsvScanner scanner(stream.get(), Charset::kBytes);
+  Scanned scanned{};
+  CsvRow row;
+  while (scanner.next(row)) {
+    if (!row.holdsText) continue;
+    scanned.rows.emplace_back(row.line, std::vector<std::string>(row.cells.begin(), row.cells.begin() +
+                                                                     static_cast<std::ptrdiff_t>(row.cellCount)));
+  }
+  scanned.separator = scanner.separator();
+  EXPECT_FALSE(scanner.text().failed());
+  return scanned;
+}
+
+struct ScanCase {
+  std::string list;
+  char separator;
+  ScannedRows rows;
+};
+
+// The cells Python's csv module reads, with the separator given and spaces
+// at a cell's start skipped, and then what csv_reader.h adds to it applied,
+// by tests/list/fixtures/csv_cells.py, which prints these rows.
+TEST(CsvScanner, ReadsTheCellsPythonsCsvModuleReads) {
+  const ScanCase cases[] = {
+      {"Zu\"rich;1;CET\nTokyo;9;JST\n", ';', {{1, {"Zu\"rich", "1", "CET"}}, {2, {"Tokyo", "9", "JST"}}}},
+      {"12\" pizza;1;X\n", ';', {{1, {"12\" pizza", "1", "X"}}}},
+      {"ab\"c,1,x\"y\n", ',', {{1, {"ab\"c", "1", "x\"y"}}}},
+      {"\"ab\"cd,1,L\n", ',', {{1, {"abcd", "1", "L"}}}},
+      {"a;\"b,c\";d\n", ';', {{1, {"a", "b,c", "d"}}}},
+      {"a,\"b;c\",d\n", ',', {{1, {"a", "b;c", "d"}}}},
+      {"  \"a;b\" ,1,L\n", ',', {{1, {"a;b", "1", "L"}}}},
+      {"x,y \"z;w\"\n", ';', {{1, {"x,y \"z", "w\""}}}},
+      {"a,1,x\n\tb,2,c\t\n", ',', {{1, {"a", "1", "x"}}, {2, {"b", "2", "c"}}}},
+      {"a,1,x\n \t b \t, \t2\t ,\t c \n", ',', {{1, {"a", "1", "x"}}, {2, {"b", "2", "c"}}}},
+      {"a,0,\"b  \"", ',', {{1, {"a", "0", "b  "}}}},
+      {"a,0,\"b  \"\n", ',', {{1, {"a", "0", "b  "}}}},
+      {"a,0,\"b  \"  ", ',', {{1, {"a", "0", "b  "}}}},
+      {"a,1,x\na,0,\"b  \"\t\t", ',', {{1, {"a", "1", "x"}}, {2, {"a", "0", "b  "}}}},
+      {"a,1,x\n \" London \" , 1 , \" GMT\"\t\n", ',', {{1, {"a", "1", "x"}}, {2, {" London ", "1", " GMT"}}}},
+      {"\" a b \" \t 1 \t c \n", '\t', {{1, {" a b ", "1", "c"}}}},
+      {"a,1,\"x\ty\"\nb;c\t2\n", ',', {{1, {"a", "1", "x y"}}, {2, {"b;c 2"}}}},
+      {"a;1;b\n c ; 2 ; d \n", ';', {{1, {"a", "1", "b"}}, {2, {"c", "2", "d"}}}},
+      {"\"The \"\"Big\"\" Apple\",-5,\"\"\"E\"\"\"\n", ',', {{1, {"The \"Big\" Apple", "-5", "\"E\""}}}},
+      {"\"New\nYork\",-5,EST\nBoston,-5,EST\n", ',', {{1, {"New York", "-5", "EST"}}, {3, {"Boston", "-5", "EST"}}}},
+      {"\"New\r\nYork\";-5;\"E\r\nST\"\r\n", ';', {{1, {"New York", "-5", "E ST"}}}},
+      {"\"a;b\n;c\";1;L\n", ';', {{1, {"a;b ;c", "1", "L"}}}},
+      {"\n  \r\n   \nLondon;0;GMT\n", ';', {{4, {"London", "0", "GMT"}}}},
+      {"London,0,GMT;UK\nParis;1;CET\n", ';', {{1, {"London,0,GMT", "UK"}}, {2, {"Paris", "1", "CET"}}}},
+      {"London,0,\"GMT\032\"\t", ',', {{1, {"London", "0", "GMT"}}}},
+      {"London,0,GMT\032;\t\n", ',', {{1, {"London", "0", "GMT"}}}},
+      {"London,0,GMT\nParis,1,CET\032Rome,1,CET\n", ',', {{1, {"London", "0", "GMT"}}, {2, {"Paris", "1", "CET"}}}},
+      {"London,,GMT\nParis,1,CET,x,y\n,,\n", ',', {{1, {"London", "", "GMT"}}, {2, {"Paris", "1", "CET"}}}},
+      {"London\t\tGMT\n\t\t\nParis\t1\n", '\t', {{1, {"London", "", "GMT"}}, {3, {"Paris", "1"}}}},
+  };
+  for (const ScanCase& test : cases) {
+    const Scanned scanned = scan(test.list);
+    EXPECT_EQ(scanned.separator, test.separator) << test.list;
+    EXPECT_EQ(scanned.rows, test.rows) << test.list;
+  }
+}
+
+// Where Python's reader has no rule of the scanner's, or another one. A NUL
+// byte ends its cell in the list reader, which counts the bytes after it;
+// the scanner drops the blanks before it that no quotes hold.
+TEST(CsvScanner, ReadsByItsOwnRulesWherePythonsDiffer) {
+  const ScanCase cases[] = {
+      {"a,1,b\nOslo \t\0x, 1 \0 ,N  \0 y \0z\n"s, ',',
+       {{1, {"a", "1", "b"}}, {2, {"Oslo\0x"s, "1\0"s, "N\0 y \0z"s}}}},
+      {"\"Oslo \0x\" ,\"1 \" \0,\" N\"\0\n"s, ',', {{1, {"Oslo \0x"s, "1 \0"s, " N\0"s}}}},
+      {"a,1,b\n  \0 ,1, \0\n"s, ',', {{1, {"a", "1", "b"}}, {2, {"\0"s, "1", "\0"s}}}},
+      // Tabs are blanks before a quote too, a quote never closed is trimmed,
+      // and only a line feed ends a row.
+      {"a,1,b\n\t\"c,d\"\t,2\n", ',', {{1, {"a", "1", "b"}}, {2, {"c,d", "2"}}}},
+      {"a,0,\"b  \n", ',', {{1, {"a", "0", "b"}}}},
+      {"Mac\rStyle,1,L\n", ',', {{1, {"Mac\rStyle", "1", "L"}}}},
+  };
+  for (const ScanCase& test : cases) {
+    const Scanned scanned = scan(test.list);
+    EXPECT_EQ(scanned.separator, test.separator) << test.list;
+    EXPECT_EQ(scanned.rows, test.rows) << test.list;
+  }
+  EXPECT_EQ(citiesOf(readList("Oslo \0x,1,N \0y\n"s, kCsv)), (std::vector<StoredCity>{{"Oslo", 60, "N"}}));
+}
+
+// The first line that holds text decides, wherever it starts: after blank
+// lines that fill the first block read, or running on from it into the
+// next, in a list longer than one block, read from a file or through the C
+// library.
+TEST(CsvScanner, FindsTheSeparatorOnAFirstLinePastTheFirstBlock) {
+  std::string cities;
+  for (int city = 0; cities.size() < BlockReader::kBlockSize; ++city) {
+    cities += "C" + std::to_string(city) + ";" + std::to_string(city % 12) + ";L\n";
+  }
+  const std::string blanks = std::string(BlockReader::kLeadBlockSize - 40, '\n') + "  \r\n \n";
+  const std::string first = "\"Washington, D.C.\nUSA\"; -5 ;\"E\"\"ST\"\n";
+  for (const std::string& start : {blanks + std::string(BlockReader::kLeadBlockSize, ' ') + "\n", blanks}) {
+    const std::string list = start + first + cities;
+    ASSERT_GT(list.size(), BlockReader::kBlockSize);
+    const std::size_t line = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')) + 1;
+    for (const testing::Backing backing : {testing::Backing::kTemporaryFile,
+#ifndef _WIN32
+                                           testing::Backing::kMemory
+#endif
+         }) {
+      const Scanned scanned = scan(list, backing);
+      EXPECT_EQ(scanned.separator, ';');
+      ASSERT_EQ(scanned.rows.size(), static_cast<std::size_t>(std::count(cities.begin(), cities.end(), '\n')) + 1);
+      EXPECT_EQ(scanned.rows[0], (std::pair<std::size_t, std::vector<std::string>>{
+                                     line, {"Washington, D.C. USA", "-5", "E\"ST"}}));
+      EXPECT_EQ(scanned.rows[1], (std::pair<std::size_t, std::vector<std::string>>{line + 2, {"C0", "0", "L"}}));
+      EXPECT_EQ(scanned.rows.back().first, line + scanned.rows.size());
+    }
+  }
+}
+
+// A first row that runs on past the first block is held with the block
+// the separator is found in: a 0x1A there ends the list, inside quotes too,
+// and text after it is found, as in any block.
+TEST(CsvScanner, EndsTheListAtA0x1AOfTheBlockHeldWithTheFirstRow) {
+  const std::string first = "Oslo,1,N" + std::string(BlockReader::kBlockSize, ',') + "\nRome,1,R\n";
+  using Kind = ListFinding::Kind;
+  const struct {
+    std::string rest;
+    std::vector<StoredCity> cities;
+    std::vector<testing::Found> found;
+  } cases[] = {
+      {"Bern,1,B\n\x1A\n\n", {{"Oslo", 60, "N"}, {"Rome", 60, "R"}, {"Bern", 60, "B"}}, {}},
+      {"Bern,1,B\n\x1A" "Wien,1,W\n",
+       {{"Oslo", 60, "N"}, {"Rome", 60, "R"}, {"Bern", 60, "B"}},
+       {{4, Kind::kTextAfterEndOfText}}},
+      {"\"Be\x1Arn\",1,B\n", {{"Oslo", 60, "N"}, {"Rome", 60, "R"}, {"Be", 0, ""}},
+       {{3, Kind::kTextAfterEndOfText}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    const std::string list = first + c.rest;
+    EXPECT_EQ(citiesOf(readList(list, kCsv)), c.cities);
+    EXPECT_EQ(testing::foundIn(testing::findingsAbout(list, kCsv)), c.found);
+  }
 }
 
 TEST(ReadCsvList, CountsTheFindingsNotShown) {

@@ -6,21 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "support/written_records.h"
+
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
 
-struct LineCase {
-  int minutes;
-  std::string label;
-  std::string name;
-  std::string line;
-  std::size_t lost;  // how many things the line cannot carry
-};
+using testing::WrittenRecord;
+
+// appendListLine with its default character set.
+LostParts appendLine(std::string& list, std::int16_t minutes, std::string_view label, std::string_view name) {
+  return appendListLine(list, minutes, label, name);
+}
 
 TEST(AppendListLine, WritesNameHoursAndLabel) {
-  const LineCase cases[] = {
+  const WrittenRecord cases[] = {
       {330, "IST", "Mumbai", "Mumbai\t5.5\tIST\n", 0},
       {-210, "X1", "Springfield", "Springfield\t-3.5\tX1\n", 0},
       {-30, "", "Azores", "Azores\t-0.5\t\n", 0},
@@ -35,16 +36,11 @@ TEST(AppendListLine, WritesNameHoursAndLabel) {
       {0, "CR\r", "Name", "Name\t0\tCR\r\t\n", 0},
       {0, "123456789", std::string(31, 'n'), std::string(31, 'n') + "\t0\t123456789\n", 0},
   };
-  for (const LineCase& c : cases) {
-    std::string list = "before\n";
-    const auto lost = appendListLine(list, static_cast<std::int16_t>(c.minutes), c.label, c.name);
-    EXPECT_EQ(list, "before\n" + c.line) << c.name;
-    EXPECT_EQ(lost.size(), c.lost) << c.name;
-  }
+  testing::expectWritten(cases, appendLine, "before\n");
 }
 
 TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
-  const LineCase cases[] = {
+  const WrittenRecord cases[] = {
       // Minutes that are no whole or half hour as hours and minutes, which
       // the zone reading reads back; the listing's warning says so.
       {345, "NPT", "Kathmandu", "Kathmandu\t+5:45\tNPT\n", 0},
@@ -62,14 +58,11 @@ TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
       {0, std::string(5000, 'l'), std::string(5000, 'n'), std::string(31, 'n') + "\t0\tlllllllll\n", 2},
       {0, "12345678\r9", "Name", "Name\t0\t12345678\r\t\n", 1},
   };
-  for (const LineCase& c : cases) {
-    std::string list;
-    const auto lost = appendListLine(list, static_cast<std::int16_t>(c.minutes), c.label, c.name);
-    EXPECT_EQ(list, c.line) << c.name;
-    EXPECT_EQ(lost.size(), c.lost) << c.name;
-  }
+  testing::expectWritten(cases, appendLine);
   std::string list;
-  EXPECT_EQ(appendListLine(list, 0, "NPT", ""), std::vector<std::string>{"its name is empty"});
+  LostParts empty;
+  empty.add(LostPart::kNameEmpty);
+  EXPECT_EQ(appendListLine(list, 0, "NPT", ""), empty);
 }
 
 TEST(HoursAsListed, WritesHoursAsTheLineDoes) {
@@ -101,12 +94,12 @@ TEST(AppendListLine, FindsABytePastTheTextAnywhereInAField) {
         std::string listed = name;
         listed[at] = b.listed;
         std::string list;
-        const std::size_t lost = appendListLine(list, 60, "L", name).size();
+        const std::size_t lost = appendListLine(list, 60, "L", name).count();
         EXPECT_EQ(list, listed + "\t1\tL\n") << int{b.byte} << " at " << at << " of " << length;
         EXPECT_EQ(lost, b.lost) << int{b.byte} << " at " << at << " of " << length;
         if (length > 9 || (b.byte == '\r' && at == length - 1)) continue;
         list.clear();
-        EXPECT_EQ(appendListLine(list, 60, name, "N").size(), b.lost) << int{b.byte} << " at " << at;
+        EXPECT_EQ(appendListLine(list, 60, name, "N").count(), b.lost) << int{b.byte} << " at " << at;
         EXPECT_EQ(list, "N\t1\t" + listed + "\n") << int{b.byte} << " at " << at << " of " << length;
       }
     }
@@ -122,7 +115,7 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
     std::string label;
     std::string name;
     std::string line;
-    std::vector<std::string> lost;
+    std::vector<LostPart> lost;
   } cases[] = {
       {Charset::kPalmLatin, "\x80\x8E", "Z\xFCrich", "Zürich\t0\t€♣\n", {}},
       {Charset::kShiftJis, "\x93\x8C\x8B\x9E", "\x93\x8C\x8B\x9E\x93\x73", "東京都\t0\t東京\n", {}},
@@ -139,7 +132,7 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
          for (int i = 0; i < 15; ++i) line += "一";
          return line + "\t0\t一一一一\n";
        }(),
-       {"its name is longer than 31 bytes", "its label is longer than 9 bytes"}},
+       {LostPart::kNameCut, LostPart::kLabelCut}},
       // Decoded, 31 bytes of Palm Latin are far more than 31 of UTF-8, and
       // fit all the same.
       {Charset::kPalmLatin, "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", std::string(31, '\xFC'),
@@ -150,13 +143,11 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
        }(),
        {}},
       {Charset::kPalmLatin, "\x9E", "Oslo\x81", "Oslo" + fffd + "\t0\t" + fffd + "\n",
-       {"its name holds bytes with no meaning in palm-latin, listed as U+FFFD",
-        "its label holds bytes with no meaning in palm-latin, listed as U+FFFD"}},
+       {LostPart::kNameUnknownBytes, LostPart::kLabelUnknownBytes}},
       // NEC's and IBM's copies of characters the set also holds elsewhere;
       // converting writes ￢ as 0x81CA and ≒ as 0x81E0.
       {Charset::kShiftJis, "\xEE\xF9", "\xEE\xF9\x87\x90", "￢≒\t0\t￢\n",
-       {"its name holds characters that shift-jis holds twice, which a conversion stores as their other bytes",
-        "its label holds characters that shift-jis holds twice, which a conversion stores as their other bytes"}},
+       {LostPart::kNameStoredElsewhere, LostPart::kLabelStoredElsewhere}},
       // A name far longer than its slot: only its start is decoded, without
       // taking the end of that start, half a pair, for a byte with no
       // meaning; what follows is looked through for such bytes all the same.
@@ -171,18 +162,18 @@ TEST(AppendListLine, DecodesTheCharacterSet) {
          for (int i = 0; i < 15; ++i) line += "一";
          return line + "\t0\tL\n";
        }(),
-       {"its name is longer than 31 bytes"}},
+       {LostPart::kNameCut}},
       {Charset::kPalmLatin, "L", std::string(1000, 'A') + "\x81", std::string(31, 'A') + "\t0\tL\n",
-       {"its name holds bytes with no meaning in palm-latin, listed as U+FFFD", "its name is longer than 31 bytes"}},
+       {LostPart::kNameUnknownBytes, LostPart::kNameCut}},
       {Charset::kShiftJis, "a\x93", "\x81\t\xFC\xFC", fffd + " " + fffd + "\t0\ta" + fffd + "\n",
-       {"its name holds a tab, line feed, NUL or 0x1A byte",
-        "its name holds bytes with no meaning in shift-jis, listed as U+FFFD",
-        "its label holds bytes with no meaning in shift-jis, listed as U+FFFD"}},
+       {LostPart::kNameUnsafeBytes, LostPart::kNameUnknownBytes, LostPart::kLabelUnknownBytes}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::string list;
-    EXPECT_EQ(appendListLine(list, 0, c.label, c.name, c.charset), c.lost);
+    LostParts lost{.charset = c.charset};
+    for (const LostPart part : c.lost) lost.add(part);
+    EXPECT_EQ(appendListLine(list, 0, c.label, c.name, c.charset), lost);
     EXPECT_EQ(list, c.line);
   }
 }

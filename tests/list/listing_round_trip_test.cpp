@@ -37,7 +37,7 @@ Bytes convert(const std::string& list, Charset charset = Charset::kBytes, ListFi
 
 std::string listing(const Bytes& database, std::size_t& lost, Charset charset = Charset::kBytes) {
   const DatabaseContents contents = readDatabase(database);
-  EXPECT_EQ(contents.problem, "");
+  EXPECT_EQ(contents.problem, std::nullopt);
   return testing::listingOf(contents, lost, charset);
 }
 
@@ -55,7 +55,7 @@ Bytes convertCsv(const std::string& csv, Charset charset = Charset::kBytes) {
 
 std::string csvListing(const Bytes& database, std::size_t& lost, Charset charset = Charset::kBytes) {
   const DatabaseContents contents = readDatabase(database);
-  EXPECT_EQ(contents.problem, "");
+  EXPECT_EQ(contents.problem, std::nullopt);
   return testing::csvListingOf(contents, lost, charset);
 }
 
@@ -194,7 +194,7 @@ TEST(CsvListingRoundTrip, GivesBackTheDatabasesOfTheFuzzCorpus) {
     // The records are views of the bytes.
     const Bytes bytes(file.begin(), file.end());
     const DatabaseContents contents = readDatabase(bytes);
-    if (!contents.problem.empty()) continue;
+    if (contents.problem) continue;
     std::size_t lost = 0;
     const std::string lines = testing::listingOf(contents, lost);
     if (startsLikeUtf16(lines)) continue;

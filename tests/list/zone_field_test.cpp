@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -32,63 +33,6 @@ ReadingOptions zonesAt(std::int64_t instant, ListFormat format = ListFormat::kTa
 
 std::string labelOf(const CityRecord& city) { return std::string(city.label.data()); }
 
-TEST(InstantNamed, TakesDaysAndMinutesInUtc) {
-  ASSERT_EQ(instantNamed("2026-12-25"), kChristmas);
-  ASSERT_EQ(instantNamed("2026-07-01"), kMidsummer);
-  const struct {
-    const char* when;
-    std::optional<std::int64_t> instant;
-  } cases[] = {
-      {"1970-01-01", 43200},
-      {"1970-01-01T00:00Z", 0},
-      {"2026-12-25T08:30Z", kChristmas - 12 * 3600 + 8 * 3600 + 30 * 60},
-      {"2026-12-25T23:59Z", kChristmas + 11 * 3600 + 59 * 60},
-      {"2024-02-29", 1'709'208'000},
-      {"2000-02-29", 951'825'600},
-      // The time zones' table starts in 1970.
-      {"1969-12-31", std::nullopt},
-      {"1969-12-31T23:59Z", std::nullopt},
-      // Days and times the calendar lacks, and text that is no date.
-      {"2026-13-01", std::nullopt},
-      {"2026-00-10", std::nullopt},
-      {"2026-02-30", std::nullopt},
-      {"2026-02-29", std::nullopt},
-      {"1900-02-29", std::nullopt},
-      {"2026-04-31", std::nullopt},
-      {"2026-01-00", std::nullopt},
-      {"2026-12-25T24:00Z", std::nullopt},
-      {"2026-12-25T12:60Z", std::nullopt},
-      {"2026-12-25T12:00", std::nullopt},
-      {"2026-12-25 12:00Z", std::nullopt},
-      {"2026-1-5", std::nullopt},
-      {"26-12-25", std::nullopt},
-      {"2026/12/25", std::nullopt},
-      {"tomorrow", std::nullopt},
-      {"", std::nullopt},
-      {"2026-12-25x", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(instantNamed(c.when), c.instant) << c.when;
-}
-
-TEST(CivilDateOf, GivesTheDayOfAnInstant) {
-  const struct {
-    std::int64_t instant;
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-  } cases[] = {
-      {0, 1970, 1, 1},          {-1, 1969, 12, 31},         {kChristmas, 2026, 12, 25},
-      {1'709'208'000, 2024, 2, 29}, {951'825'600, 2000, 2, 29}, {kMidsummer + 12 * 3600 - 1, 2026, 7, 1},
-      {kMidsummer + 12 * 3600, 2026, 7, 2},
-  };
-  for (const auto& c : cases) {
-    const CivilDate date = civilDateOf(c.instant);
-    EXPECT_EQ(date.year, c.year) << c.instant;
-    EXPECT_EQ(date.month, c.month) << c.instant;
-    EXPECT_EQ(date.day, c.day) << c.instant;
-  }
-}
-
 // Every form of the hours field that the zone reading takes, with the
 // minutes it stores at Christmas 2026 and the label of a city without one.
 TEST(ZoneReading, ReadsEveryFormOfTheField) {
@@ -111,6 +55,15 @@ TEST(ZoneReading, ReadsEveryFormOfTheField) {
       {"utc", 0, "UTC"},
       {"GMT", 0, "GMT"},
       {"Z", 0, "UTC"},
+      // Names of the tz database for UTC, not offsets after "GMT".
+      {"GMT+0", 0, "GMT"},
+      {"GMT-0", 0, "GMT"},
+      {"GMT0", 0, "GMT"},
+      {"gmt0", 0, "GMT"},
+      // Fixed zones named like abbreviations, of one offset all year.
+      {"EST", -300, "EST"},
+      {"MST", -420, "MST"},
+      {"HST", -600, "HST"},
       // Hours and minutes, with or without a sign or a prefix.
       {"+5:45", 345, ""},
       {"5:45", 345, ""},
@@ -125,7 +78,8 @@ TEST(ZoneReading, ReadsEveryFormOfTheField) {
       {"utc+5:45", 345, ""},
       {"UTC-03:30", -210, ""},
       {"GMT-3", -180, ""},
-      {"GMT+0", 0, ""},
+      {"GMT+00", 0, ""},
+      {"UTC+0", 0, ""},
       {"UTC+5.5", 330, ""},
       {"+546:08", 32768 - 65536, ""},
       {"-546:08", -32768, ""},
@@ -264,6 +218,36 @@ TEST(ZoneReading, NotesNoChangeWhereNoZoneChangesWithinAYear) {
     readList(list, findings, zonesAt(kChristmas));
     for (const ListFinding& finding : findings) EXPECT_NE(finding.kind(), Kind::kZoneChange) << list;
   }
+}
+
+// EST, MST and HST keep their reading, of one offset all year, and are
+// found as such; the zones of regions, and other offsets, are not.
+TEST(ZoneReading, FindsTheFixedZonesNamedLikeAbbreviations) {
+  const struct {
+    const char* hours;
+    bool fixed;
+  } cases[] = {
+      {"EST", true},  {"est", true},   {"MST", true},      {"HST", true},       {"Hst", true},
+      {"CET", false}, {"EST5EDT", false}, {"America/New_York", false}, {"UTC", false}, {"GMT0", false},
+      {"-5", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(namesFixedZone(c.hours), c.fixed) << c.hours;
+    ListFindings findings;
+    const CityTable table =
+        readList(std::string("New York\t") + c.hours + "\n", findings, zonesAt(kMidsummer));
+    ASSERT_EQ(table.count, 1) << c.hours;
+    const bool found = std::any_of(findings.begin(), findings.end(),
+                                   [](const ListFinding& finding) { return finding.kind() == Kind::kFixedZone; });
+    EXPECT_EQ(found, c.fixed) << c.hours;
+  }
+  const ListFindings findings = testing::findingsAbout("New York\tEST\nDenver\tMST\n", zonesAt(kMidsummer));
+  EXPECT_EQ(testing::foundIn(findings),
+            (std::vector<testing::Found>{{1, Kind::kFixedZone}, {2, Kind::kFixedZone}}));
+  EXPECT_EQ(findings[0].as<ListFinding::FixedZone>().read, "EST");
+  EXPECT_EQ(findings[0].as<ListFinding::FixedZone>().minutes, -300);
+  EXPECT_EQ(findings[1].as<ListFinding::FixedZone>().read, "MST");
+  EXPECT_EQ(findings[1].as<ListFinding::FixedZone>().minutes, -420);
 }
 
 TEST(ZoneReading, ANoteFollowsTheWarnings) {

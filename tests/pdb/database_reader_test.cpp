@@ -57,7 +57,7 @@ struct Expected {
 };
 
 void expectCities(const DatabaseContents& contents, const std::vector<Expected>& expected) {
-  ASSERT_EQ(contents.problem, "");
+  ASSERT_EQ(contents.problem, std::nullopt);
   ASSERT_EQ(contents.cities.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(contents.cities[i].recordIndex, expected[i].index);
@@ -118,39 +118,41 @@ TEST(ReadDatabase, SkipsDeletedRecords) {
 }
 
 TEST(ReadDatabase, RefusesDamagedFiles) {
+  using Kind = DatabaseProblem::Kind;
   const Bytes good = buildDatabase(threeCities(), "Cities");
   const struct {
     const char* what;
     std::function<void(Bytes&)> damage;
-    std::string problem;
+    DatabaseProblem problem;
   } cases[] = {
-      {"cut inside the header", [](Bytes& db) { db.resize(77); }, "it is shorter than a database header"},
-      {"another type", [](Bytes& db) { db[kTypeOffset] = 'c'; }, "its type and creator are not City and Qrv8"},
+      {"cut inside the header", [](Bytes& db) { db.resize(77); }, {.kind = Kind::kShorterThanHeader}},
+      {"another type", [](Bytes& db) { db[kTypeOffset] = 'c'; }, {.kind = Kind::kNotCityAndQrv8}},
       {"another creator", [](Bytes& db) { db[kCreatorOffset + 3] = '9'; },
-       "its type and creator are not City and Qrv8"},
+       {.kind = Kind::kNotCityAndQrv8}},
       {"a huge count", [](Bytes& db) { putBigEndian(db, kNumRecordsOffset, 0xFFFF, 2); },
-       "its record list of 65535 entries runs past the end of the file"},
+       {.kind = Kind::kRecordListPastEnd, .entries = 65535}},
       {"a record beyond the end", [](Bytes& db) { putBigEndian(db, kHeaderSize + 8, 0x7FFFFFFF, 4); },
-       "record 2 starts outside the file"},
+       {.kind = Kind::kStartsOutside, .record = 1}},
       {"a record at the very end", [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, db.size(), 4); },
-       "record 3 starts outside the file"},
+       {.kind = Kind::kStartsOutside, .record = 2}},
       {"a record in the record list", [](Bytes& db) { putBigEndian(db, kHeaderSize, kHeaderSize + 8, 4); },
-       "record 1 starts inside the header or the record list"},
+       {.kind = Kind::kStartsInsideList, .record = 0}},
       {"two records in one place",
-       [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, entryOffset(db, 0), 4); }, "record 1 and record 3 overlap"},
+       [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, entryOffset(db, 0), 4); }, 
+       {.kind = Kind::kRecordsOverlap, .record = 0, .otherRecord = 2}},
       {"a record where the info block is",
        [](Bytes& db) { putBigEndian(db, kAppInfoIDOffset, entryOffset(db, 1), 4); },
-       "record 2 overlaps an info block"},
+       {.kind = Kind::kOverlapsInfoBlock, .record = 1}},
       {"an info block beyond the end", [](Bytes& db) { putBigEndian(db, kSortInfoIDOffset, db.size() + 1, 4); },
-       "its sort-info block lies outside the file"},
-      {"the last zero cut off", [](Bytes& db) { db.pop_back(); }, "record 3 has no terminating zero"},
+       {.kind = Kind::kSortInfoOutside}},
+      {"the last zero cut off", [](Bytes& db) { db.pop_back(); }, {.kind = Kind::kNoTerminatingZero, .record = 2}},
       {"a name running into the next record",
-       [](Bytes& db) { db[entryOffset(db, 1) - 1] = 'x'; }, "record 1 has no terminating zero"},
+       [](Bytes& db) { db[entryOffset(db, 1) - 1] = 'x'; }, {.kind = Kind::kNoTerminatingZero, .record = 0}},
       {"a record too short for its label",
-       [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, db.size() - 5, 4); }, "record 3 has no terminating zero"},
+       [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, db.size() - 5, 4); }, {.kind = Kind::kNoTerminatingZero, .record = 2}},
       {"a record of no more than its offset and label, ending in a zero",
        [](Bytes& db) { putBigEndian(db, kHeaderSize + 16, entryOffset(db, 1) + 12, 4); },
-       "record 2 has no terminating zero"},
+       {.kind = Kind::kNoTerminatingZero, .record = 1}},
   };
   for (const auto& c : cases) {
     Bytes db = good;
@@ -164,14 +166,14 @@ TEST(ReadDatabase, RefusesDamagedFiles) {
 TEST(ReadDatabase, RefusesEveryTruncationAndSurvivesEveryFlippedBit) {
   const Bytes good = buildDatabase(threeCities(), "Cities");
   for (std::size_t size = 0; size < good.size(); ++size) {
-    EXPECT_NE(readDatabase(std::span(good).first(size)).problem, "") << "cut to " << size << " bytes";
+    EXPECT_TRUE(readDatabase(std::span(good).first(size)).problem.has_value()) << "cut to " << size << " bytes";
   }
   for (std::size_t at = 0; at < good.size(); ++at) {
     for (int bit = 0; bit < 8; ++bit) {
       Bytes db = good;
       db[at] ^= static_cast<std::uint8_t>(1 << bit);
       const DatabaseContents contents = readDatabase(db);
-      EXPECT_TRUE(contents.problem.empty() || contents.cities.empty());
+      EXPECT_TRUE(!contents.problem || contents.cities.empty());
       for (const StoredCity& city : contents.cities) {
         EXPECT_LE(city.label.size(), CityRecord::kLabelSize);
         EXPECT_LE(city.name.data() + city.name.size(), reinterpret_cast<const char*>(db.data() + db.size()));
@@ -202,7 +204,7 @@ TEST(ReadDatabase, NotesBytesAfterATerminatingZero) {
     Bytes db = good;
     c.change(db);
     const DatabaseContents contents = readDatabase(db);
-    ASSERT_EQ(contents.problem, "") << c.what;
+    ASSERT_EQ(contents.problem, std::nullopt) << c.what;
     ASSERT_EQ(contents.cities.size(), c.after.size()) << c.what;
     for (std::size_t i = 0; i < c.after.size(); ++i) {
       EXPECT_EQ(contents.cities[i].bytesAfterLabel, c.after[i].first) << c.what << ", city " << i;
@@ -214,7 +216,7 @@ TEST(ReadDatabase, NotesBytesAfterATerminatingZero) {
   Bytes cut = good;
   cut[entryOffset(cut, 0) + 12 + 6] = 0;
   const DatabaseContents contents = readDatabase(cut);
-  ASSERT_EQ(contents.problem, "");
+  ASSERT_EQ(contents.problem, std::nullopt);
   EXPECT_EQ(contents.cities[0].name, "Spring");
   EXPECT_TRUE(contents.cities[0].bytesAfterName);
 }

@@ -130,6 +130,9 @@ TEST_F(CharsetOptionTest, ReadsListsAsWindowsSavesThem) {
       {"--charset palm-latin", testing::utf16be("Zürich\t1\tZRH\n"), "Z\xFCrich\t1\tZRH\n", ""},
       {"--charset shift-jis", testing::utf16le("東京\t9\t東京\n"), "\x93\x8C\x8B\x9E\t9\t\x93\x8C\x8B\x9E\n", ""},
       {"--charset shift-jis", testing::utf16be("大阪\t9\n"), "\x91\xE5\x8D\xE3\t9\n", ""},
+      // What Japanese input methods type and Windows stores one way.
+      {"--charset shift-jis", "−5℃〜¢£¬‖\t9\n", "\x81\x7C" "5\x81\x8E\x81\x60\x81\x91\x81\x92\x81\xCA\x81\x61\t9\n", ""},
+      {"--charset shift-jis", testing::utf16le("値−1\t9\n"), "\x92\x6C\x81\x7C" "1\t9\n", ""},
       {"--charset palm-latin", "Z\xFCrich\t1\tZRH\nK\xF6ln\t1\t\x80\n", "Z\xFCrich\t1\tZRH\nK\xF6ln\t1\t\x80\n",
        windowsText + "Windows-1252 text, as Western European Windows editors save it\n"},
       {"--charset shift-jis", "\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n", "\x93\x8C\x8B\x9E\t9\t\xB5\xBB\xB6\n",
@@ -193,15 +196,15 @@ TEST_F(CharsetOptionTest, ListingShowsBytesWithoutMeaning) {
   EXPECT_EQ(latin.status, 0);
   EXPECT_EQ(latin.out, "Oslo\xEF\xBF\xBD\t1\tOSL\nOsaka\t9\tKIX\xEF\xBF\xBD\n");
   EXPECT_EQ(latin.err,
-            "Warning: c.pdb: record 1 (Oslo?): its name holds bytes with no meaning in palm-latin, listed as "
+            "c.pdb: record 1: warning: its name holds bytes with no meaning in palm-latin, listed as "
             "U+FFFD; it is listed as closely as a list line allows.\n"
-            "Warning: c.pdb: record 2 (Osaka): its label holds bytes with no meaning in palm-latin, listed as "
+            "c.pdb: record 2: warning: its label holds bytes with no meaning in palm-latin, listed as "
             "U+FFFD; it is listed as closely as a list line allows.\n");
 
   // In Shift-JIS 0x81 is a lead byte, with no trail byte behind it.
   const RunResult japanese = run("--list --charset shift-jis c.pdb");
   EXPECT_EQ(japanese.out, "Oslo\xEF\xBF\xBD\t1\tOSL\nOsaka\t9\tKIX\xEF\xBF\xBD\n");
-  EXPECT_NE(japanese.err.find("record 1 (Oslo?): its name holds bytes with no meaning in shift-jis"),
+  EXPECT_NE(japanese.err.find("record 1: warning: its name holds bytes with no meaning in shift-jis"),
             std::string::npos);
 }
 

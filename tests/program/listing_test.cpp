@@ -105,7 +105,7 @@ TEST_F(ListingTest, WarnsAboutWhatAListCannotHold) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Kathmandu\t+5:45\tNPT\nOslo\t1\tOSL\n");
   EXPECT_EQ(result.err,
-            "Warning: k.pdb: record 1 (Kathmandu): its offset of 345 minutes is not a whole or half hour; "
+            "k.pdb: record 1: warning: its offset of 345 minutes is not a whole or half hour; "
             "it is listed as +5:45, which converts back to the same minutes with --zones.\n");
   // --quiet silences the warnings of a listing too.
   expectRun("-q --list k.pdb", 0, result.out, "");
@@ -150,13 +150,12 @@ TEST_F(ListingTest, NeverSplitsARecordAndSaysWhatItDrops) {
   const RunResult listed = run("--list odd.pdb");
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out, std::string(31, 'n') + "\t5\t012345678\nOslo\t5\tOSL\nBergen\t5\tBRG\n");
-  const std::string shown = std::string(40, 'n') + "...";
   const std::string suffix = "; it is listed as closely as a list line allows.\n";
-  EXPECT_EQ(listed.err, "Warning: odd.pdb: record 1 (" + shown + "): its name is longer than 31 bytes" + suffix +
-                            "Warning: odd.pdb: record 1 (" + shown + "): its label is longer than 9 bytes" + suffix +
-                            "Warning: odd.pdb: record 2 (Oslo): bytes after its label's terminating zero are not "
+  EXPECT_EQ(listed.err, "odd.pdb: record 1: warning: its name is longer than 31 bytes" + suffix +
+                            "odd.pdb: record 1: warning: its label is longer than 9 bytes" + suffix +
+                            "odd.pdb: record 2: warning: bytes after its label's terminating zero are not "
                             "listed" + suffix +
-                            "Warning: odd.pdb: record 3 (Bergen): bytes after its name's terminating zero are not "
+                            "odd.pdb: record 3: warning: bytes after its name's terminating zero are not "
                             "listed" + suffix);
 
   // Converting the listing gives one city per record, as the listing shows it.
@@ -179,13 +178,13 @@ TEST_F(ListingTest, WarnsWhereTheListingWouldReadBackAsUtf16) {
     std::string err;
   } cases[] = {
       {{"\xFF\xFEOslo", "Bergen"}, "", "\xFF\xFEOslo\t5\tL\nBergen\t5\tL\n",
-       "Warning: m.pdb: record 1 (??Oslo): its name starts with the bytes FF FE" + said},
+       "m.pdb: record 1: warning: its name starts with the bytes FF FE" + said},
       {{"\xFE\xFF", "Bergen"}, "", "\xFE\xFF\t5\tL\nBergen\t5\tL\n",
-       "Warning: m.pdb: record 1 (?\?): its name starts with the bytes FE FF" + said},
+       "m.pdb: record 1: warning: its name starts with the bytes FE FF" + said},
       {{"Oslo", "\xFF\xFE" "Bergen"}, "", "Oslo\t5\tL\n\xFF\xFE" "Bergen\t5\tL\n", ""},
       {{"\xFF\xFF", "\xFE"}, "", "\xFF\xFF\t5\tL\n\xFE\t5\tL\n", ""},
       {{"", "\xFF\xFE"}, "", "?\t5\tL\n\xFF\xFE\t5\tL\n",
-       "Warning: m.pdb: record 1 (): its name is empty; it is listed as closely as a list line allows.\n"},
+       "m.pdb: record 1: warning: its name is empty; it is listed as closely as a list line allows.\n"},
       // In a character set the listing is UTF-8, which these bytes never start.
       {{"\xFF\xFEOslo"}, "--charset palm-latin ", "\xC3\xBF\xC3\xBEOslo\t5\tL\n", ""},
   };
@@ -227,7 +226,7 @@ TEST_F(ListingTest, WarnsAtTheFirstRecordAConversionDrops) {
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out, expected);
   EXPECT_EQ(listed.err,
-            "Warning: many.pdb: record 513 (City 513): records after the 512th are not kept by a conversion; "
+            "many.pdb: record 513: warning: records after the 512th are not kept by a conversion; "
             "it and the ones after it are listed all the same.\n");
 }
 
@@ -285,10 +284,10 @@ TEST_F(ListingTest, AListingToATerminalShowsNoControlCharacters) {
   EXPECT_EQ(onTerminal(dir_.path(), program() + " --list c.pdb"),
             "Oslo\t5\tOSL\n?]0;owned??[2J?Z\xC3\xBCrich\t5\tL?B\nnext?line?\t5\tC1\n");
   EXPECT_EQ(readFile(dir_ / "err"),
-            "Warning: c.pdb: record 2 (?]0;owned??[2J?Z??rich): its line holds control characters, shown as ? on "
-            "this terminal; listed to a file or a pipe, it keeps them.\n"
-            "Warning: c.pdb: record 3 (next??line?): its line holds control characters, shown as ? on this "
-            "terminal; listed to a file or a pipe, it keeps them.\n");
+            "c.pdb: record 2: warning: its line holds control characters, shown as ? on this terminal; listed to "
+            "a file or a pipe, it keeps them.\n"
+            "c.pdb: record 3: warning: its line holds control characters, shown as ? on this terminal; listed to "
+            "a file or a pipe, it keeps them.\n");
   // --quiet silences the warning, not the care.
   EXPECT_EQ(onTerminal(dir_.path(), program() + " -q --list c.pdb"),
             "Oslo\t5\tOSL\n?]0;owned??[2J?Z\xC3\xBCrich\t5\tL?B\nnext?line?\t5\tC1\n");

@@ -183,7 +183,7 @@ TEST_F(WarningsTest, MessagesShowAFileNameWithANewlineQuoted) {
        "\"a\\nb.txt\":1: warning: hours \"5:45\" is not a number of hours; stored as -30516 minutes (the list holds "
        "whole and half hours only; --zones reads it as UTC+5:45)\n"},
       {"--list " + shellQuote(base + ".pdb"), 0, "Kathmandu\t-508:36\t\n",
-       "Warning: \"a\\nb.pdb\": record 1 (Kathmandu): its offset of -30516 minutes is not a whole or half hour; it is "
+       "\"a\\nb.pdb\": record 1: warning: its offset of -30516 minutes is not a whole or half hour; it is "
        "listed as -508:36, which converts back to the same minutes with --zones.\n"},
       {"--list " + shellQuote(base + ".txt"), 4, "",
        "Error: \"a\\nb.txt\" is not a city database: it is shorter than a database header!\n"},
@@ -382,6 +382,22 @@ TEST_F(WarningsTest, ASpreadsheetsListConvertsToTheSameDatabaseWithANote) {
   expectRun("--check header.csv", 0, "",
             "header.csv:1: note: the first row reads like a header (\"City\", \"Offset\", \"Label\") and is "
             "skipped\n");
+}
+
+// A quote inside a cell of the first row is text, where the separator is
+// looked for as in the rows: the cells are split at the semicolons.
+TEST_F(WarningsTest, AQuoteInsideAFirstCellLeavesTheSeparatorAsItIs) {
+  writeFile(dir_ / "q.csv", "Zu\"rich;1;CET\nTokyo;9;JST\n");
+  writeFile(dir_ / "tabs.txt", "Zu\"rich\t1\tCET\nTokyo\t9\tJST\n");
+  expectRun("tabs", 0, "", "");
+  expectRun("--check q.csv", 0, "", "");
+  EXPECT_FALSE(fs::exists(dir_ / "q.pdb"));
+  expectRun("q.csv", 0, "", "");
+  EXPECT_EQ(readBytes(dir_ / "q.pdb"), readBytes(dir_ / "tabs.pdb"));
+  writeFile(dir_ / "pizza.csv", "12\" pizza;1;X\nFar;15;F\n");
+  expectRun("--check pizza.csv", 5, "",
+            "pizza.csv:2: warning: hours \"15\" lie outside every time zone (-12 to +14 hours); stored as 900 "
+            "minutes\n");
 }
 
 // What a row of a comma-separated list loses is said in the words of its

@@ -89,6 +89,16 @@ cmp -s 東京/Zürich.pdb "$root/springfield.pdb" || fail "東京/Zürich.pdb ha
 [ "$(ls 東京 | tr '\n' ' ')" = "Zürich.pdb Zürich.txt " ] || fail "東京 holds $(ls -A 東京)"
 run_on_both 0 'Springfield\t-3.5\tX1\n' '' --list 東京/Zürich.pdb
 
+# An ending in upper case, as Windows' own commands take it: WORLD.TXT is
+# the list, and Cities.CSV is read as comma-separated values.
+printf "$list" >WORLD.TXT
+run 0 '' '' WORLD.TXT
+cmp -s WORLD.pdb "$root/springfield.pdb" || fail "WORLD.pdb has the wrong bytes"
+printf 'Springfield,-3.5,X1\r\n' >Cities.CSV
+run 0 '' '' Cities.CSV
+cmp -s Cities.pdb "$root/springfield.pdb" || fail "Cities.pdb has the wrong bytes"
+rm -f WORLD.TXT WORLD.pdb Cities.CSV Cities.pdb
+
 # An older database is replaced (ReplaceFileW), byte for byte.
 printf "$list" >old.txt
 printf 'an older database, longer than the new one: %0200d' 0 >old.pdb

@@ -45,11 +45,11 @@ TEST_F(ZonesTest, ConvertsZonesAtTheDateGiven) {
   expectRun("--list cities.pdb", 0,
             "Zurich\t1\tCET\nNew York\t-5\tNYC\nKathmandu\t+5:45\t+0545\nChatham\t+12:45\tCHAST\nEucla\t+8:45\t\n"
             "London\t0\tUTC\n",
-            "Warning: cities.pdb: record 3 (Kathmandu): its offset of 345 minutes is not a whole or half hour; it is "
+            "cities.pdb: record 3: warning: its offset of 345 minutes is not a whole or half hour; it is "
             "listed as +5:45, which converts back to the same minutes with --zones.\n"
-            "Warning: cities.pdb: record 4 (Chatham): its offset of 765 minutes is not a whole or half hour; it is "
+            "cities.pdb: record 4: warning: its offset of 765 minutes is not a whole or half hour; it is "
             "listed as +12:45, which converts back to the same minutes with --zones.\n"
-            "Warning: cities.pdb: record 5 (Eucla): its offset of 525 minutes is not a whole or half hour; it is "
+            "cities.pdb: record 5: warning: its offset of 525 minutes is not a whole or half hour; it is "
             "listed as +8:45, which converts back to the same minutes with --zones.\n");
 
 }
@@ -108,9 +108,24 @@ TEST_F(ZonesTest, RefusesWhatIsNoDate) {
       {"--zones cities --date", "Error: --date needs a date" + forms},
       {"--date 2026-12-25 cities", "Error: --date needs --zones!\n"},
       {"--check --date 2026-12-25 cities", "Error: --date needs --zones!\n"},
+      {"--list --date 2026-12-25 cities.pdb", "Error: --date needs --zones!\n"},
+      {"--list --zones cities.pdb", "Error: --zones and --list do not go together!\n"},
+      {"--zones --date 2026-12-25 --list cities.pdb", "Error: --zones and --list do not go together!\n"},
   };
   for (const auto& c : cases) expectRun(c.arguments, 2, "", c.err + kUsage);
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"cities.txt"});
+}
+
+// EST keeps its fixed offset, with a warning that New York's clock is not
+// its; GMT0 is the tz database's name for GMT, labelled so.
+TEST_F(ZonesTest, ReadsFixedZonesAndTheNamesOfGmt) {
+  writeFile(dir_ / "fixed.txt", "New York\tEST\nLondon\tGMT0\nAccra\tGMT+0\n");
+  expectRun("--zones --date 2026-07-01 fixed", 0, "",
+            "fixed.txt:1: warning: hours \"EST\" name a fixed zone of the tz database, which keeps no summer time; "
+            "stored as -300 minutes, UTC-5 all year (write a region's zone, as America/New_York, which follows a "
+            "city's clock)\n");
+  EXPECT_EQ(readBytes(dir_ / "fixed.pdb"), plainDatabase("New York\t-5\tEST\nLondon\t0\tGMT\nAccra\t0\tGMT\n"));
+  expectRun("--check --zones --date 2026-07-01 -q fixed", 5, "", "");
 }
 
 TEST_F(ZonesTest, ReadsZonesInACommaSeparatedList) {

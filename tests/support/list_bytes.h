@@ -76,7 +76,7 @@ inline std::optional<Error> readListBytes(std::string_view list, CityTable& tabl
 inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost, Charset charset = Charset::kBytes) {
   std::string list;
   for (const StoredCity& city : contents.cities) {
-    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).size();
+    lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).count();
   }
   return list;
 }
@@ -86,7 +86,7 @@ inline std::string csvListingOf(const DatabaseContents& contents, std::size_t& l
                                 Charset charset = Charset::kBytes) {
   std::string csv(kCsvListingStart);
   for (const StoredCity& city : contents.cities) {
-    lost += appendCsvRow(csv, city.offsetMinutes, city.label, city.name, charset).size();
+    lost += appendCsvRow(csv, city.offsetMinutes, city.label, city.name, charset).count();
   }
   return csv;
 }

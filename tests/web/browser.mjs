@@ -155,12 +155,12 @@ function runProgram(script, name, input) {
   try {
     const run = spawnSync('sh', ['-c', `cat > "$1" && ${script}`, 'sh', name, program], { cwd: folder, input });
     if (run.error) throw run.error;
-    const made = join(folder, name.replace(/\.(txt|csv)$/, '.pdb'));
+    const made = join(folder, name.replace(/\.(txt|csv)$/i, '.pdb'));
     return {
       status: run.status,
       stdout: run.stdout,
       stderr: run.stderr.toString(),
-      database: /\.(txt|csv)$/.test(name) && existsSync(made) ? readFileSync(made) : null,
+      database: /\.(txt|csv)$/i.test(name) && existsSync(made) ? readFileSync(made) : null,
     };
   } finally {
     rmSync(folder, { recursive: true, force: true });

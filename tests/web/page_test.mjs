@@ -197,8 +197,12 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     }
   });
 
-  test('reads a spreadsheet\'s .csv list as the program does', async () => {
-    for (const list of spreadsheetLists) {
+  test('reads a spreadsheet\'s .csv list as the program does, the ending in any case', async () => {
+    // The same list named .CSV, as Windows and spreadsheets may name it.
+    const upperDir = mkdtempSync(join(tmpdir(), 'zelvorn-upper-'));
+    const upper = join(upperDir, basename(spreadsheetLists[0]).replace(/\.csv$/, '.CSV'));
+    copyFileSync(spreadsheetLists[0], upper);
+    for (const list of [...spreadsheetLists, upper]) {
       const native = nativeConversion(readFileSync(list), { name: basename(list), options: charsetOptions['palm-latin'] });
       await inNewTab(browser, server.url, async (page, download) => {
         await page.select('#charset', 'palm-latin');
@@ -213,7 +217,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           notes, list);
         assert.ok(shown.rowWarnings.flat().every((text) => !text.includes('header')), list);
         const file = await download(() => page.click('#download-database'));
-        assert.equal(file.name, basename(list).replace(/\.csv$/, '.pdb'), list);
+        assert.equal(file.name, basename(list).replace(/\.csv$/i, '.pdb'), list);
         assert.ok(file.bytes.equals(native.database), `${list}: the page's database differs from the program's`);
       });
     }
@@ -360,16 +364,15 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           assert.equal(csv.name, name.replace(/\.pdb$/, '.csv'));
           assert.ok(csv.bytes.equals(nativeListing(readFileSync(database), name, ['--csv']).stdout),
             `${name}: the page's CSV listing differs from the program's`);
-          // Each of the program's warnings, "Warning: <database>: record <n>
-          // (<name>): <text>", stands in its record's row, in the same order.
+          // Each of the program's warnings, "<database>: record <n>: warning:
+          // <text>", stands in its record's row, in the same order.
           const record = shown.headings.indexOf('Record');
           const expectedWarnings = inPageWords(native.stderr).split('\n').filter((line) => line !== '');
           const shownWarnings = shown.rows.flatMap((row, i) =>
             shown.rowWarnings[i].map((text) => ({ record: row[record], text })));
           assert.equal(shownWarnings.length, expectedWarnings.length, name);
           shownWarnings.forEach(({ record, text }, i) => {
-            assert.ok(expectedWarnings[i].startsWith(`Warning: ${name}: record ${record} (`), `${name}: ${text}`);
-            assert.ok(expectedWarnings[i].endsWith(`): ${text}`), `${name}: ${expectedWarnings[i]} against ${text}`);
+            assert.equal(expectedWarnings[i], `${name}: record ${record}: warning: ${text}`, name);
           });
         } else {
           assert.equal(shown.state, 'refused', name);

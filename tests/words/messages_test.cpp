@@ -132,6 +132,7 @@ TEST(Messages, RefusedCommandLinesNameWhatIsWrong) {
        "Error: invalid date '2026-13-01' (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)!\n" + usage},
       {Outcome::kInvalidDate, "", "Error: invalid date '' (YYYY-MM-DD, or YYYY-MM-DDThh:mmZ, from 1970 on)!\n" + usage},
       {Outcome::kDateWithoutZones, "", "Error: --date needs --zones!\n" + usage},
+      {Outcome::kNotWithList, "--zones", "Error: --zones and --list do not go together!\n" + usage},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(messageText(c.outcome, c.word), c.text) << c.word;
@@ -163,6 +164,32 @@ TEST(Messages, GiveEachReasonInTheWordsOfLinux) {
     EXPECT_EQ(exitStatus(outcomeOf(error)), 3);
     EXPECT_EQ(errorText(error, "x.pdb"), std::string("Error: unable to create x.pdb (") + c.wanted + ")!\n");
   }
+}
+
+// Why a file is no city database, as the message says it.
+TEST(Messages, SayWhyAFileIsNoCityDatabase) {
+  using Kind = DatabaseProblem::Kind;
+  const struct {
+    DatabaseProblem problem;
+    const char* text;
+  } cases[] = {
+      {{.kind = Kind::kTooLarge}, "it is larger than 64 MiB"},
+      {{.kind = Kind::kShorterThanHeader}, "it is shorter than a database header"},
+      {{.kind = Kind::kNotCityAndQrv8}, "its type and creator are not City and Qrv8"},
+      {{.kind = Kind::kRecordListPastEnd, .entries = 65535},
+       "its record list of 65535 entries runs past the end of the file"},
+      {{.kind = Kind::kAppInfoOutside}, "its application-info block lies outside the file"},
+      {{.kind = Kind::kSortInfoOutside}, "its sort-info block lies outside the file"},
+      {{.kind = Kind::kStartsOutside, .record = 1}, "record 2 starts outside the file"},
+      {{.kind = Kind::kStartsInsideList, .record = 0}, "record 1 starts inside the header or the record list"},
+      {{.kind = Kind::kOverlapsInfoBlock, .record = 1}, "record 2 overlaps an info block"},
+      {{.kind = Kind::kRecordsOverlap, .record = 0, .otherRecord = 2}, "record 1 and record 3 overlap"},
+      {{.kind = Kind::kNoTerminatingZero, .record = 2}, "record 3 has no terminating zero"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(problemText(c.problem), c.text);
+  EXPECT_EQ(refusalText({.kind = Kind::kNoTerminatingZero, .record = 0}, "x.pdb"),
+            "Error: x.pdb is not a city database: record 1 has no terminating zero!\n");
+  EXPECT_EQ(exitStatus(Outcome::kNotCityDatabase), 4);
 }
 
 }  // namespace

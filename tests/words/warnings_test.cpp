@@ -53,6 +53,9 @@ TEST(Warnings, EachLineAndTheWarningsItGives) {
       {"A\tgmt -3:30\n",
        {"1: hours \"gmt -3:30\" is not a number of hours; stored as 20296 minutes (write -3.5 for UTC-3:30)"}},
       {"London\tGMT\n", {"1: hours \"GMT\" is not a number of hours; stored as 26488 minutes (write 0 for UTC; --zones reads it as the zone Etc/GMT)"}},
+      // --zones reads GMT0 as the zone GMT; the hint tells of the 0 minutes it
+      // looks like.
+      {"London\tGMT0\n", {"1: hours \"GMT0\" is not a number of hours; stored as 2736 minutes (write 0 for UTC, or convert with --zones, which reads it so)"}},
       {"A\t5,5\n", {"1: hours \"5,5\" is not a number of hours; stored as 27900 minutes (write 5.5 for UTC+5:30)"}},
       {"A\t\xE2\x88\x92"
        "5\n",
@@ -601,6 +604,80 @@ TEST(Warnings, TheListingOfQuarterHoursNamesTheZoneReadingInEachVoice) {
   EXPECT_EQ(listingWarnings(kathmandu, {}, 1, false), std::vector<std::string>{said + "with --zones."});
   EXPECT_EQ(listingWarnings(kathmandu, {}, 1, false, Voice::kPage),
             std::vector<std::string>{said + "with Read zone names."});
+}
+
+// A fixed zone named like an abbreviation is worded with its offset all
+// year and a region's zone to write instead, alike in both voices.
+TEST(ZoneWarnings, WordAFixedZone) {
+  const std::string text =
+      "hours \"MST\" name a fixed zone of the tz database, which keeps no summer time; stored as -420 minutes, "
+      "UTC-7 all year (write a region's zone, as America/New_York, which follows a city's clock)";
+  const ListFindings findings = testing::findingsAbout("Denver\tMST\n", zonesAt(kMidsummer));
+  EXPECT_EQ(testing::numberedWarnings(findings, Voice::kProgram), std::vector<std::string>{"1: " + text});
+  EXPECT_EQ(testing::numberedWarnings(findings, Voice::kPage), std::vector<std::string>{"1: " + text});
+  EXPECT_FALSE(isNote(Kind::kFixedZone));
+  EXPECT_EQ(moreWarningText(Kind::kFixedZone, 1), "1 more hours names a fixed zone, which keeps no summer time");
+  EXPECT_EQ(moreWarningText(Kind::kFixedZone, 1200), "1,200 more hours name fixed zones, which keep no summer time");
+}
+
+// What a list line cannot carry, one phrase per part, in the order of the
+// parts, the character set named where it matters.
+TEST(Warnings, WordsWhatAListLineCannotCarry) {
+  const struct {
+    Charset charset;
+    std::vector<LostPart> parts;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {Charset::kBytes, {LostPart::kNameEmpty}, {"its name is empty"}},
+      {Charset::kBytes,
+       {LostPart::kNameCut, LostPart::kLabelCut},
+       {"its name is longer than 31 bytes", "its label is longer than 9 bytes"}},
+      {Charset::kPalmLatin,
+       {LostPart::kLabelUnknownBytes, LostPart::kNameUnknownBytes},
+       {"its name holds bytes with no meaning in palm-latin, listed as U+FFFD",
+        "its label holds bytes with no meaning in palm-latin, listed as U+FFFD"}},
+      {Charset::kShiftJis,
+       {LostPart::kNameStoredElsewhere, LostPart::kLabelStoredElsewhere},
+       {"its name holds characters that shift-jis holds twice, which a conversion stores as their other bytes",
+        "its label holds characters that shift-jis holds twice, which a conversion stores as their other bytes"}},
+      {Charset::kShiftJis,
+       {LostPart::kNameUnsafeBytes, LostPart::kLabelUnsafeBytes, LostPart::kLabelUnknownBytes},
+       {"its name holds a tab, line feed, NUL or 0x1A byte", "its label holds a tab, line feed, NUL or 0x1A byte",
+        "its label holds bytes with no meaning in shift-jis, listed as U+FFFD"}},
+  };
+  for (const auto& c : cases) {
+    LostParts lost{.charset = c.charset};
+    for (const LostPart part : c.parts) lost.add(part);
+    EXPECT_EQ(lostPartsText(lost), c.texts);
+  }
+}
+
+// hasListingWarnings is true exactly where listingWarnings says something.
+TEST(Warnings, AListingWarnsExactlyWhereItHasSomethingToSay) {
+  LostParts cut;
+  cut.add(LostPart::kNameCut);
+  const struct {
+    StoredCity city;
+    LostParts lost;
+    std::size_t listed;
+    bool startsLikeUtf16;
+    std::size_t warnings;
+  } cases[] = {
+      {{.offsetMinutes = 60, .label = "L", .name = "N"}, {}, 1, false, 0},
+      {{.offsetMinutes = 60, .label = "L", .name = "N"}, {}, 512, false, 0},
+      {{.offsetMinutes = 61, .label = "L", .name = "N"}, {}, 1, false, 1},
+      {{.offsetMinutes = 60, .label = "L", .name = "N"}, cut, 1, false, 1},
+      {{.offsetMinutes = 60, .label = "L", .name = "N", .bytesAfterLabel = true}, {}, 1, false, 1},
+      {{.offsetMinutes = 60, .label = "L", .name = "N", .bytesAfterName = true}, {}, 1, false, 1},
+      {{.offsetMinutes = 60, .label = "L", .name = "\xFF\xFEN"}, {}, 1, true, 1},
+      {{.offsetMinutes = 60, .label = "L", .name = "N"}, {}, 513, false, 1},
+      {{.offsetMinutes = 1, .label = "L", .name = "N", .bytesAfterName = true}, cut, 513, false, 4},
+  };
+  for (const auto& c : cases) {
+    const std::size_t said = listingWarnings(c.city, c.lost, c.listed, c.startsLikeUtf16).size();
+    EXPECT_EQ(said, c.warnings) << c.city.offsetMinutes << " " << c.listed;
+    EXPECT_EQ(hasListingWarnings(c.city, c.lost, c.listed, c.startsLikeUtf16), said > 0);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ constexpr std::int64_t kLisbonAutumn1992 = 717555600;    // WEST to CET, both +1
 constexpr std::int64_t kLisbonSpring1993 = 733280400;
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kYear = 365 * kDay;
+// 2026-12-25 12:00 UTC and 2026-07-01 12:00 UTC.
+constexpr std::int64_t kChristmas = 1'798'200'000;
+constexpr std::int64_t kMidsummer = 1'782'907'200;
 
 ZoneIndex zone(std::string_view name) {
   const std::optional<ZoneIndex> found = findZone(name);
@@ -263,6 +266,63 @@ TEST(ZoneTableTest, SuggestsTheNamesNearestToAMisspeltOne) {
   EXPECT_EQ(nearestZoneNames("Eastern", 1), std::vector<std::string_view>{"Canada/Eastern"});
   EXPECT_EQ(nearestZoneNames("Zurich", 0), std::vector<std::string_view>{});
   EXPECT_EQ(nearestZoneNames(std::string(10000, 'a'), 5), std::vector<std::string_view>{});
+}
+
+TEST(InstantNamed, TakesDaysAndMinutesInUtc) {
+  ASSERT_EQ(instantNamed("2026-12-25"), kChristmas);
+  ASSERT_EQ(instantNamed("2026-07-01"), kMidsummer);
+  const struct {
+    const char* when;
+    std::optional<std::int64_t> instant;
+  } cases[] = {
+      {"1970-01-01", 43200},
+      {"1970-01-01T00:00Z", 0},
+      {"2026-12-25T08:30Z", kChristmas - 12 * 3600 + 8 * 3600 + 30 * 60},
+      {"2026-12-25T23:59Z", kChristmas + 11 * 3600 + 59 * 60},
+      {"2024-02-29", 1'709'208'000},
+      {"2000-02-29", 951'825'600},
+      // The time zones' table starts in 1970.
+      {"1969-12-31", std::nullopt},
+      {"1969-12-31T23:59Z", std::nullopt},
+      // Days and times the calendar lacks, and text that is no date.
+      {"2026-13-01", std::nullopt},
+      {"2026-00-10", std::nullopt},
+      {"2026-02-30", std::nullopt},
+      {"2026-02-29", std::nullopt},
+      {"1900-02-29", std::nullopt},
+      {"2026-04-31", std::nullopt},
+      {"2026-01-00", std::nullopt},
+      {"2026-12-25T24:00Z", std::nullopt},
+      {"2026-12-25T12:60Z", std::nullopt},
+      {"2026-12-25T12:00", std::nullopt},
+      {"2026-12-25 12:00Z", std::nullopt},
+      {"2026-1-5", std::nullopt},
+      {"26-12-25", std::nullopt},
+      {"2026/12/25", std::nullopt},
+      {"tomorrow", std::nullopt},
+      {"", std::nullopt},
+      {"2026-12-25x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(instantNamed(c.when), c.instant) << c.when;
+}
+
+TEST(CivilDateOf, GivesTheDayOfAnInstant) {
+  const struct {
+    std::int64_t instant;
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+  } cases[] = {
+      {0, 1970, 1, 1},          {-1, 1969, 12, 31},         {kChristmas, 2026, 12, 25},
+      {1'709'208'000, 2024, 2, 29}, {951'825'600, 2000, 2, 29}, {kMidsummer + 12 * 3600 - 1, 2026, 7, 1},
+      {kMidsummer + 12 * 3600, 2026, 7, 2},
+  };
+  for (const auto& c : cases) {
+    const CivilDate date = civilDateOf(c.instant);
+    EXPECT_EQ(date.year, c.year) << c.instant;
+    EXPECT_EQ(date.month, c.month) << c.instant;
+    EXPECT_EQ(date.day, c.day) << c.instant;
+  }
 }
 
 TEST(ZoneTableTest, NamesTheTzDatabaseVersion) {

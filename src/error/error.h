@@ -1,8 +1,7 @@
-#ifndef ZELVORN_CITIES_ERROR_H
-#define ZELVORN_CITIES_ERROR_H
+#ifndef ZELVORN_ERROR_ERROR_H
+#define ZELVORN_ERROR_ERROR_H
 
 #include <cstdint>
-#include <string>
 
 namespace zelvorn {
 
@@ -21,16 +20,11 @@ struct Error {
     kCreate,
     // The new contents could not be written (a file, or standard output).
     kWrite,
-    // The file is no city database: `detail` says why.
-    kRefused,
-    // The file is larger than any city database can be, and was not read.
-    kTooLarge,
   };
 
   Kind kind = Kind::kRead;
   // The system's error number, or 0 where the failure has none.
   int number = 0;
-  std::string detail = {};
 
   friend bool operator==(const Error&, const Error&) = default;
 };
