@@ -48,6 +48,7 @@ const pageClauses = [
   'choose Palm Latin under Handheld\'s character set (English and Western European handhelds), or Shift-JIS for ' +
     'Japanese ones'],
   ['read the list with --csv, or name the file .csv', 'name the file .csv and choose it again'],
+  ['read it with --csv, or name it .csv', 'name the file .csv and choose it again'],
   ['convert with --zones, which reads it so', 'choose Read zone names, which reads it so'],
   ['--zones reads it as ', 'with Read zone names it is read as '],
   ['as without --zones', 'as without Read zone names'],
