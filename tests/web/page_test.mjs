@@ -30,6 +30,8 @@ const lists = [example, utf8Cities, ...readdirSync(listCorpus).sort().map((name)
 // Lists that LibreOffice saved as CSV, with commas and with semicolons.
 const spreadsheetLists = ['spreadsheet_comma.csv', 'spreadsheet_semicolon.csv'].map((name) =>
   join(sourceDir, 'tests/list/fixtures', name));
+// The "Unicode text" (UTF-16, tab-separated) LibreOffice saves, read as CSV.
+const unicodeText = join(sourceDir, 'tests/list/fixtures/unicode_text.txt');
 const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
@@ -198,12 +200,12 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     }
   });
 
-  test('reads a spreadsheet\'s .csv list as the program does, the ending in any case', async () => {
+  test('reads a spreadsheet\'s .csv list and its Unicode text as the program does, the ending in any case', async () => {
     // The same list named .CSV, as Windows and spreadsheets may name it.
     const upperDir = mkdtempSync(join(tmpdir(), 'zelvorn-upper-'));
     const upper = join(upperDir, basename(spreadsheetLists[0]).replace(/\.csv$/, '.CSV'));
     copyFileSync(spreadsheetLists[0], upper);
-    for (const list of [...spreadsheetLists, upper]) {
+    for (const list of [...spreadsheetLists, upper, unicodeText]) {
       const native = nativeConversion(readFileSync(list), { name: basename(list), options: charsetOptions['palm-latin'] });
       await inNewTab(browser, server.url, async (page, download) => {
         await page.select('#charset', 'palm-latin');
@@ -218,7 +220,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           notes, list);
         assert.ok(shown.rowWarnings.flat().every((text) => !text.includes('header')), list);
         const file = await download(() => page.click('#download-database'));
-        assert.equal(file.name, basename(list).replace(/\.csv$/i, '.pdb'), list);
+        assert.equal(file.name, basename(list).replace(/\.(csv|txt)$/i, '.pdb'), list);
         assert.ok(file.bytes.equals(native.database), `${list}: the page's database differs from the program's`);
       });
     }
