@@ -40,6 +40,10 @@
   let lastJob = null;  // the last list or database given, read again when a choice that shapes it changes
   let baseNameFromFile = false;  // whether the base name is a chosen list's, not typed
   let tabLeaves = false;  // whether Tab in the paste box moves on, after Escape
+  // How the pasted list is read: 0 as the core finds it reads, 1 as
+  // tab-separated lines, 2 as comma-separated values (the program's --csv).
+  // A new paste into the box, or the box emptied, is read as it reads again.
+  let pasteReading = 0;
   let runs = 0;
 
   // The choices a user makes once, kept in the browser's storage: each
@@ -112,8 +116,10 @@
   }
 
   // Runs one of the core's commands over `bytes` and returns its report and
-  // the file it made.
-  function callCore(command, bytes, fileName, charset, zones = false, date = '', format = 'tab') {
+  // the file it made; for 'refuse', null where the core does not refuse the
+  // file. A paste's `fileName` is the base name its list is named after; a
+  // listing's `format` is 'tab' or 'csv'.
+  function callCore(command, bytes, fileName, charset, zones = false, date = '', readAs = 0, format = 'tab') {
     const held = [];
     const put = (data) => {
       const pointer = core._malloc(data.length + 1);
@@ -128,6 +134,11 @@
       if (command === 'convert') {
         core._zelvornConvert(data, bytes.length, name, put(encoder.encode(charset)), zones ? 1 : 0,
           put(encoder.encode(date)));
+      } else if (command === 'paste') {
+        core._zelvornConvertPasted(data, bytes.length, name, put(encoder.encode(charset)), zones ? 1 : 0,
+          put(encoder.encode(date)), readAs);
+      } else if (command === 'refuse') {
+        if (!core._zelvornRefuseList(data, bytes.length, name)) return null;
       } else {
         core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)), put(encoder.encode(format)));
       }
@@ -247,6 +258,7 @@
 
   function showError(text) {
     offer(null, null);
+    showReading(null);
     showMessages([{ severity: 'error', text }]);
     element('summary').textContent = 'Nothing was converted.';
     showTable([], '');
@@ -264,11 +276,14 @@
     return count === 0 ? '' : `, ${count} ${count === 1 ? 'warning' : 'warnings'}`;
   }
 
-  // Converts the list in `bytes`; `fileName` is the list's name in messages.
-  function convertBytes(bytes, fileName) {
-    const { report, file } = callCore('convert', bytes, fileName, element('charset').value,
-      element('zones').checked, element('date').value || today());
+  // Converts the list in `bytes`; `fileName` is the list's name in messages,
+  // or for a pasted list the base name the core names it after.
+  function convertBytes(bytes, fileName, pasted = false) {
+    const { report, file } = callCore(pasted ? 'paste' : 'convert', bytes, fileName, element('charset').value,
+      element('zones').checked, element('date').value || today(), pasteReading);
+    if (report.pasted) fileName = report.pasted.list;
     offer(report.ok ? { name: `${baseName()}.pdb`, bytes: file } : null, null);
+    showReading(report.pasted);
     showMessages(report.messages);
     const count = `${report.count} of ${report.capacity} cities`;
     const full = report.count >= report.capacity ? ' (the database is full)' : '';
@@ -283,7 +298,7 @@
   function listBytes(bytes, fileName) {
     const { report, file } = callCore('list', bytes, fileName, element('charset').value);
     const stem = fileName.replace(/\.pdb$/i, '');
-    const csv = report.ok ? callCore('list', bytes, fileName, element('charset').value, false, '', 'csv').file : null;
+    const csv = report.ok ? callCore('list', bytes, fileName, element('charset').value, false, '', 0, 'csv').file : null;
     offer(null, report.ok ? { name: `${stem}.txt`, bytes: file } : null,
       report.ok ? { name: `${stem}.csv`, bytes: csv } : null);
     showMessages(report.messages);
@@ -291,22 +306,62 @@
       ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}${warningCount(report)}.`
       : `${fileName} was refused.`;
     showTable(report.rows, `Cities stored in ${fileName}`);
+    showReading(null);
     finishRun(report.ok ? 'listed' : 'refused');
     return report;
   }
 
-  // What the user gave: {kind: 'list' | 'database', name, read()}, run now or
-  // once the core has loaded.
+  // Refuses the file `fileName` given as a list where the core finds from
+  // its start, `bytes`, that it holds none, and says whether it did.
+  function refuseBytes(bytes, fileName) {
+    const refusal = callCore('refuse', bytes, fileName);
+    if (refusal === null) return false;
+    offer(null, null);
+    showMessages(refusal.report.messages);
+    element('summary').textContent = `${fileName} was refused.`;
+    showTable([], '');
+    showReading(null);
+    finishRun('refused');
+    return true;
+  }
+
+  // The separators a pasted list read as comma-separated values may have.
+  const separatorNames = { ',': 'commas', ';': 'semicolons', '\t': 'tabs' };
+
+  // Says how a pasted list was read, where it reads like comma-separated
+  // values or was read as them, with the control that reads it the other
+  // way; hides the line for anything else.
+  function showReading(pasted) {
+    const line = element('reading');
+    line.hidden = !pasted || (pasted.format !== 'csv' && !pasted.readsLikeCsv);
+    if (line.hidden) return;
+    const csv = pasted.format === 'csv';
+    element('reading-text').textContent = csv
+      ? `Read as comma-separated values, the cells parted by ${separatorNames[pasted.separator]}.`
+      : 'Read as tab-separated lines.';
+    const control = element('reading-switch');
+    control.textContent = csv ? 'Read as tab-separated' : 'Read as comma-separated values';
+    control.dataset.readAs = csv ? '1' : '2';
+  }
+
+  // What the user gave: {kind: 'list' | 'database', pasted, name, read()},
+  // run now or once the core has loaded; read(length) reads a file's first
+  // bytes only.
   function run(job) {
     lastJob = job;
     if (core === null) {
       pending = job;
       return;
     }
-    job.read().then((bytes) => {
+    // A file given as a list is looked at first by its start, so that one
+    // that holds none is refused without being read whole.
+    const refused = job.kind === 'list' && !job.pasted
+      ? job.read(core._zelvornFileKindLength()).then((start) => refuseBytes(start, job.name))
+      : Promise.resolve(false);
+    refused.then((done) => done || job.read().then((bytes) => {
       if (job.kind === 'database') listBytes(bytes, job.name);
-      else convertBytes(bytes, job.name);
-    }).catch((error) => showError(`Error: unable to read ${job.name} (${error.message})!`));
+      else convertBytes(bytes, job.name, job.pasted);
+    })).catch((error) => showError(`Error: unable to read ${job.name} (${error.message})!`));
   }
 
   // A file's kind is its input's, or for a dropped file its extension's.
@@ -317,8 +372,8 @@
     }
     // A database larger than the core accepts is cut one byte past the limit,
     // which the core refuses as too large without the page holding it all.
-    const read = () => (kind === 'database' ? file.slice(0, core._zelvornDatabaseSizeLimit() + 1) : file)
-      .arrayBuffer().then((buffer) => new Uint8Array(buffer));
+    const read = (length = kind === 'database' ? core._zelvornDatabaseSizeLimit() + 1 : file.size) =>
+      file.slice(0, length).arrayBuffer().then((buffer) => new Uint8Array(buffer));
     return { kind, name: file.name, read };
   }
 
@@ -330,7 +385,7 @@
       baseNameFromFile = false;
     }
     const text = element('list-text').value;
-    return { kind: 'list', name: `${baseName()}.txt`, read: () => Promise.resolve(encoder.encode(text)) };
+    return { kind: 'list', pasted: true, name: baseName(), read: () => Promise.resolve(encoder.encode(text)) };
   }
 
   function save(file) {
@@ -356,7 +411,8 @@
     element('list-file').value = '';
     if (file) run(fileJob(file, 'database'));
   });
-  element('list-text').addEventListener('input', () => {
+  element('list-text').addEventListener('input', (event) => {
+    if (['insertFromPaste', 'insertFromDrop'].includes(event.inputType) || event.target.value === '') pasteReading = 0;
     element('list-file').value = '';
     element('database-file').value = '';
     run(pastedJob());
@@ -397,6 +453,10 @@
       database = { ...database, name: `${baseName()}.pdb` };
       setDownload(element('download-database'), database, 'the database');
     }
+  });
+  element('reading-switch').addEventListener('click', (event) => {
+    pasteReading = Number(event.target.dataset.readAs);
+    if (lastJob?.pasted) run(lastJob);
   });
   element('download-database').addEventListener('click', () => database && save(database));
   element('download-listing').addEventListener('click', () => listing && save(listing));

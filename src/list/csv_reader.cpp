@@ -80,6 +80,14 @@ class SeparatorSearch {
 
 }  // namespace
 
+char csvSeparatorOf(std::string_view start) {
+  SeparatorSearch search;
+  for (const char c : start.substr(0, kSeparatorWindow)) {
+    if (search.take(static_cast<unsigned char>(c))) break;
+  }
+  return search.separator();
+}
+
 bool CsvScanner::refill() {
   if (ended_) return false;
   block_ = drained_ ? std::span<const unsigned char>{} : blocks_.next();

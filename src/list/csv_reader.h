@@ -71,6 +71,11 @@ struct CsvRow {
   bool mayHoldCarriageReturn = true;
 };
 
+// The separator CsvScanner chooses for a list whose text starts with
+// `start`, its byte order mark left out: looked for in the first row that
+// holds text, within the scanner's window of the first 64 KiB.
+char csvSeparatorOf(std::string_view start);
+
 // Hands out the rows of a comma-separated list in order.
 class CsvScanner {
  public:

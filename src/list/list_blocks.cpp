@@ -45,20 +45,18 @@ bool readsAsUtf8(std::string_view start, bool wholeList) {
   return illFormed == 0 || wellFormed > illFormed;
 }
 
-// Every other byte zero, at the same place in each pair, and none of the
-// others: ASCII text as UTF-16 holds it. A file of NUL bytes is no text.
-bool readsLikeUtf16(std::span<const unsigned char> block) {
-  const std::size_t size = std::min(block.size(), kUtf16Window) & ~std::size_t{1};
+}  // namespace
+
+bool readsLikeUtf16(std::span<const unsigned char> start) {
+  const std::size_t size = std::min(start.size(), kUtf16Window) & ~std::size_t{1};
   if (size < kUtf16Least) return false;
   for (const std::size_t zero : {std::size_t{0}, std::size_t{1}}) {
     bool all = true;
-    for (std::size_t at = 0; at < size && all; at += 2) all = block[at + zero] == 0 && block[at + 1 - zero] != 0;
+    for (std::size_t at = 0; at < size && all; at += 2) all = start[at + zero] == 0 && start[at + 1 - zero] != 0;
     if (all) return true;
   }
   return false;
 }
-
-}  // namespace
 
 std::span<const unsigned char> ListBlocks::start() {
   opened_ = true;

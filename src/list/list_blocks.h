@@ -35,6 +35,12 @@ struct NextByte {
   }
 };
 
+// Whether a list that starts with `start` and no byte order mark reads like
+// UTF-16: every other byte of its first bytes zero, at the same place in
+// each pair, and none of the others, as ASCII text saved as UTF-16 holds
+// it. A start of NUL bytes, or too short to tell, is no text.
+bool readsLikeUtf16(std::span<const unsigned char> start);
+
 // The list's text in blocks, as the list's scanners split it into rows: the
 // stream's own bytes, or, for a list saved in another encoding, its text
 // turned into UTF-8. Each block is followed by BlockReader::kPadding zero

@@ -34,7 +34,12 @@ std::optional<Error> writeStandardOutput(std::string_view text) {
   return std::nullopt;
 }
 
-bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+// _isatty says so for any character device, NUL and COM1 too; only a
+// console has a console mode.
+bool standardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
 
 void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 

@@ -18,6 +18,10 @@
 //              "minutes": -210, "label": "...",
 //              "warnings": ["..."]}],    // the program's warnings about this row
 //    "moreWarnings": N,                  // converting only: warnings in no row
+//    "pasted": {"list": "cities.csv",    // a pasted list only: its name in messages,
+//               "format": "csv" | "tab", // the format it was read in,
+//               "separator": ";",        // what parted its cells, read as CSV,
+//               "readsLikeCsv": true},   // and whether it reads like CSV
 //    "messages": [{"severity": "error" | "warning" | "note", "text": "..."}]}
 //
 // Converting gives a row for each city, in the table's order, and the
@@ -34,6 +38,16 @@
 // of severity "warning", the program's "<list>: warning: N more ..." line.
 // Each note (a header row skipped, the first change of offset ahead) is a
 // message of severity "note", the program's "<list>:<line>: note: ..." line.
+//
+// A pasted list has no file name to say its format, and is read as
+// pastedListFormat decides, or as the page's control says. It "readsLikeCsv"
+// where pastedListFormat takes it for comma-separated values, or where a
+// line of it read as tab-separated reads like them, so that the page offers
+// its control to read it the other way; its warnings name that control
+// where a file's say to name the file .csv (Voice::kPaste).
+//
+// A file given as a list is first looked at by zelvornRefuseList, which
+// refuses one that holds no list (fileKindOf) unread.
 //
 // Names and labels go out in UTF-8: with a character set, converted back from
 // the set's bytes as --list --charset prints them; with "bytes", as the bytes
@@ -57,6 +71,9 @@
 #include "cities/city_table.h"
 #include "convert/conversion.h"
 #include "convert/listing.h"
+#include "list/file_kind.h"
+#include "list/list_format.h"
+#include "list/pasted_list.h"
 #include "pdb/database_reader.h"
 #include "words/messages.h"
 #include "words/warnings.h"
@@ -147,13 +164,22 @@ class Report {
 
   void setMoreWarnings(std::size_t count) { moreWarnings_ = count; }
 
+  // What a pasted list was read as (see "pasted" above).
+  struct Pasted {
+    std::string list;
+    ListFormat format = ListFormat::kTab;
+    char separator = '\0';
+    bool readsLikeCsv = false;
+  };
+  std::optional<Pasted>& pasted() { return pasted_; }
+
   // Ends the report and makes it the last call's; returns `ok` as the page's
   // status, 0 for a file made and 1 for none.
   int finish(bool ok, std::size_t count) {
     report = head_ + ",\"ok\":" + (ok ? "true" : "false") + ",\"count\":" + std::to_string(count) +
              ",\"capacity\":" + std::to_string(CityTable::kCapacity) + ",\"rows\":[" + rows_ + "]" +
              (moreWarnings_ ? ",\"moreWarnings\":" + std::to_string(*moreWarnings_) : std::string()) +
-             ",\"messages\":[" + messages_ + "]}";
+             pastedJson() + ",\"messages\":[" + messages_ + "]}";
     return ok ? 0 : 1;
   }
 
@@ -162,6 +188,19 @@ class Report {
   std::string rows_;
   std::string messages_;
   std::optional<std::size_t> moreWarnings_;
+  std::optional<Pasted> pasted_;
+
+  std::string pastedJson() const {
+    if (!pasted_) return {};
+    std::string json = ",\"pasted\":{\"list\":";
+    appendJsonString(json, pasted_->list);
+    json += std::string(",\"format\":\"") + (pasted_->format == ListFormat::kCsv ? "csv" : "tab") + '"';
+    if (pasted_->format == ListFormat::kCsv) {
+      json += ",\"separator\":";
+      appendJsonString(json, std::string_view(&pasted_->separator, 1));
+    }
+    return json + ",\"readsLikeCsv\":" + (pasted_->readsLikeCsv ? "true" : "false") + '}';
+  }
 };
 
 // A stream over the page's bytes, closed when it goes. The page has no files
@@ -179,7 +218,7 @@ ByteStream openBytes(const std::uint8_t* bytes, std::size_t size) {
 // The rows of a conversion into `cities`: the cities' rows in the table's
 // order, and each finding beside the first row of its line, or in a row of
 // its own, which goes in among the cities by its line.
-std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conversion, Charset charset) {
+std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conversion, Charset charset, Voice voice) {
   std::vector<Report::Row> rows;
   std::map<std::size_t, std::size_t> rowOfLine;
   for (std::int32_t i = 0; i < cities.count; ++i) {
@@ -200,11 +239,24 @@ std::vector<Report::Row> rowsOf(const CityTable& cities, const Conversion& conve
     if (added) {
       rows.push_back({.line = finding.line == 0 ? std::nullopt : std::optional(finding.line), .isCity = false});
     }
-    rows[at->second].warnings.push_back(warningText(finding, Voice::kPage));
+    rows[at->second].warnings.push_back(warningText(finding, voice));
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Report::Row& a, const Report::Row& b) { return a.line.value_or(0) < b.line.value_or(0); });
   return rows;
+}
+
+// Whether `name` ends in .xlsx or .ods, in any case: a workbook's name,
+// which the page reads as a spreadsheet and does not refuse as a ZIP
+// archive.
+bool isWorkbookName(std::string_view name) {
+  const auto endsWith = [name](std::string_view ending) {
+    if (name.size() < ending.size()) return false;
+    const std::string_view end = name.substr(name.size() - ending.size());
+    return std::equal(end.begin(), end.end(), ending.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+  };
+  return endsWith(".xlsx") || endsWith(".ods");
 }
 
 }  // namespace
@@ -214,15 +266,13 @@ using namespace zelvorn;
 
 extern "C" {
 
-// Reads the list in `bytes`, whose file is `listName`, and makes the
-// database the program would write from it. `charset` names the handheld's
-// character set as --charset does. A list named .csv is read as
-// comma-separated values, as the program reads one. With `zones` non-zero
-// the hours are read as --zones reads them, at the instant `date` names as
-// --date does.
-EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
-                                        const char* charset, int zones, const char* date) {
-  Report result("convert", charset);
+// Reads the list in `bytes`, named `listName` in messages, in `format`, and
+// makes the database the program would write from it, into `result`, its
+// warnings in `voice`. `charset` names the handheld's character set as
+// --charset does. With `zones` non-zero the hours are read as --zones reads
+// them, at the instant `date` names as --date does.
+static int convertGiven(Report& result, const std::uint8_t* bytes, std::size_t size, const char* listName,
+                        const char* charset, int zones, const char* date, ListFormat format, Voice voice) {
   outputFile.clear();
   table = CityTable{};
   const std::optional<Charset> set = charsetNamed(charset);
@@ -244,7 +294,7 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
   Conversion conversion =
       convertList(list.get(), table,
                   ConversionOptions{.charset = *set,
-                                    .format = listFormatNamed(listName),
+                                    .format = format,
                                     .keepsSources = true,
                                     .zones = zones != 0,
                                     .instant = *instant});
@@ -252,7 +302,12 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("error", errorText(*conversion.error, listName));
     return result.finish(false, 0);
   }
-  for (const Report::Row& row : rowsOf(table, conversion, *set)) result.addRow(row);
+  for (const Report::Row& row : rowsOf(table, conversion, *set, voice)) result.addRow(row);
+  if (result.pasted() && format == ListFormat::kTab) {
+    result.pasted()->readsLikeCsv |=
+        std::any_of(conversion.findings.begin(), conversion.findings.end(),
+                    [](const ListFinding& finding) { return finding.kind() == ListFinding::Kind::kCommaSeparated; });
+  }
   std::size_t more = 0;
   for (std::size_t kind = 0; kind < kFindingKinds; ++kind) {
     more += conversion.findings.notKept(static_cast<ListFinding::Kind>(kind));
@@ -262,11 +317,55 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t s
     result.addMessage("warning", listWarning(listName, text));
   }
   for (const ListFinding& finding : conversion.findings) {
-    if (isNote(finding.kind())) result.addMessage("note", noteText(listName, finding, Voice::kPage));
+    if (isNote(finding.kind())) result.addMessage("note", noteText(listName, finding, voice));
   }
   outputFile = std::move(conversion.database);
   return result.finish(true, static_cast<std::size_t>(table.count));
 }
+
+// Reads the list in `bytes`, whose file is `listName`, as convertGiven
+// does. A list named .csv is read as comma-separated values, as the program
+// reads one.
+EMSCRIPTEN_KEEPALIVE int zelvornConvert(const std::uint8_t* bytes, std::size_t size, const char* listName,
+                                        const char* charset, int zones, const char* date) {
+  Report result("convert", charset);
+  return convertGiven(result, bytes, size, listName, charset, zones, date, listFormatNamed(listName), Voice::kPage);
+}
+
+// Reads the list `bytes` pasted into the page as convertGiven does, as
+// `<baseName>.csv` where it is read as comma-separated values and as
+// `<baseName>.txt` where it is read as tab-separated lines: with `readAs`
+// 0 as pastedListFormat decides, 1 as tab-separated lines, 2 as
+// comma-separated values.
+EMSCRIPTEN_KEEPALIVE int zelvornConvertPasted(const std::uint8_t* bytes, std::size_t size, const char* baseName,
+                                              const char* charset, int zones, const char* date, int readAs) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const ListFormat readsLike = pastedListFormat(text);
+  const ListFormat format = readAs == 1 ? ListFormat::kTab : readAs == 2 ? ListFormat::kCsv : readsLike;
+  const std::string listName = std::string(baseName) + (format == ListFormat::kCsv ? ".csv" : ".txt");
+  Report result("convert", charset);
+  result.pasted() = Report::Pasted{.list = listName,
+                                   .format = format,
+                                   .separator = format == ListFormat::kCsv ? pastedSeparator(text) : '\0',
+                                   .readsLikeCsv = readsLike == ListFormat::kCsv};
+  return convertGiven(result, bytes, size, listName.c_str(), charset, zones, date, format, Voice::kPaste);
+}
+
+// Refuses the file `listName` given as a list where its first bytes,
+// `bytes`, say that it holds none (fileKindOf; the page hands no more than
+// zelvornFileKindLength() of them): 1, with the report of the refusal. A
+// file to be read gives 0 and leaves the report as it was. A ZIP archive
+// named .xlsx or .ods, in any case, is a workbook, which is read.
+EMSCRIPTEN_KEEPALIVE int zelvornRefuseList(const std::uint8_t* bytes, std::size_t size, const char* listName) {
+  const FileKind kind = fileKindOf(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  if (kind == FileKind::kList || (kind == FileKind::kZipArchive && isWorkbookName(listName))) return 0;
+  outputFile.clear();
+  Report result("convert", "");
+  result.addMessage("error", notAListText(listName, kind));
+  return result.finish(false, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t zelvornFileKindLength() { return kFileKindLength; }
 
 // Reads the database in `bytes`, whose file is `databaseName`, and makes the
 // listing the program's --list would print, or with `format` "csv" the one

@@ -138,6 +138,30 @@ std::string reasonOf(int number) {
   }
 }
 
+// What a file that holds no list is, as its refusal says.
+const char* whatFileIs(FileKind kind) {
+  switch (kind) {
+    case FileKind::kZipArchive:
+      return "it is a ZIP archive, not an .xlsx or .ods workbook";
+    case FileKind::kPdf:
+      return "it is a PDF document";
+    case FileKind::kPngImage:
+      return "it is a PNG image";
+    case FileKind::kJpegImage:
+      return "it is a JPEG image";
+    case FileKind::kGifImage:
+      return "it is a GIF image";
+    case FileKind::kWebpImage:
+      return "it is a WebP image";
+    case FileKind::kBmpImage:
+      return "it is a BMP image";
+    case FileKind::kList:
+    case FileKind::kBinary:
+      break;
+  }
+  return "it holds binary data, not text";
+}
+
 }  // namespace
 
 int exitStatus(Outcome outcome) { return endingOf(outcome, {}, {}).status; }
@@ -213,6 +237,10 @@ std::string invalidDateText(std::string_view when) {
 
 std::string unknownCharsetText(std::string_view name) {
   return "Error: unknown character set " + std::string(name) + "!";
+}
+
+std::string notAListText(std::string_view fileName, FileKind kind) {
+  return "Error: " + quotedName(fileName) + " is not a city list: " + whatFileIs(kind) + "!";
 }
 
 }  // namespace zelvorn

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "error/error.h"
+#include "list/file_kind.h"
 #include "pdb/database_reader.h"
 #include "words/shown_text.h"
 
@@ -94,6 +95,11 @@ std::string unknownCharsetText(std::string_view name);
 // without the usage text: "Error: invalid date '2026-13-01' (YYYY-MM-DD, or
 // YYYY-MM-DDThh:mmZ, from 1970 on)!".
 std::string invalidDateText(std::string_view when);
+
+// The page's refusal of the file `fileName` given as a list, whose start
+// says it is of `kind`, which is not FileKind::kList: "Error: scan.pdf is
+// not a city list: it is a PDF document!".
+std::string notAListText(std::string_view fileName, FileKind kind);
 
 }  // namespace zelvorn
 

@@ -67,7 +67,9 @@ std::string asciiOnly(std::string_view text) {
 }
 
 // The length of the character at `at`, and whether withoutTerminalControls
-// shows it as '?' (a byte that is no UTF-8 is one such character).
+// shows it as '?'. Of the bytes that are no UTF-8, 0x80 to 0x9F are the
+// C1 controls of a terminal that reads bytes (0x9B starts a sequence, as
+// ESC [ does); the others are letters there, as in a Palm Latin listing.
 std::size_t characterAt(std::string_view text, std::size_t at, bool& control) {
   const unsigned char c = static_cast<unsigned char>(text[at]);
   if (c < 0x80) {
@@ -78,8 +80,12 @@ std::size_t characterAt(std::string_view text, std::size_t at, bool& control) {
     return 1;
   }
   const Utf8Character character = decodeUtf8(text, at);
-  control = character.length == 0 || isControl(character.codePoint);
-  return character.length == 0 ? 1 : character.length;
+  if (character.length == 0) {
+    control = c <= 0x9F;
+    return 1;
+  }
+  control = isControl(character.codePoint);
+  return character.length;
 }
 
 }  // namespace

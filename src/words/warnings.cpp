@@ -52,11 +52,11 @@ const CharsetWords& wordsOf(Charset charset) {
 // handhelds) or --charset shift-jis (Japanese ones)".
 std::string characterSetAdvice(Voice voice) {
   const std::span<const CharsetEntry> sets = charsetEntries();
-  std::string advice = voice == Voice::kPage ? "choose " : "convert it with ";
+  std::string advice = voice != Voice::kProgram ? "choose " : "convert it with ";
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const CharsetWords& words = wordsOf(sets[i].charset);
     const bool last = i + 1 == sets.size();
-    if (voice == Voice::kPage) {
+    if (voice != Voice::kProgram) {
       advice += i == 0 ? std::string(words.title) + " under Handheld's character set (" + words.handhelds +
                              " handhelds)"
                        : std::string(last ? ", or " : ", ") + words.title + " for " + words.handhelds + " ones";
@@ -69,17 +69,25 @@ std::string characterSetAdvice(Voice voice) {
 }
 
 // What the warning about a list that reads like comma-separated values
-// advises.
+// advises: a pasted list has no name to give, and the page's control reads
+// it so.
 const char* csvAdvice(Voice voice) {
-  return voice == Voice::kPage ? "name the file .csv and choose it again"
-                               : "read the list with --csv, or name the file .csv";
+  switch (voice) {
+    case Voice::kProgram:
+      break;
+    case Voice::kPage:
+      return "name the file .csv and choose it again";
+    case Voice::kPaste:
+      return "choose Read as comma-separated values above the table";
+  }
+  return "read the list with --csv, or name the file .csv";
 }
 
 // What the warnings about a tab-separated list that reads like a
 // spreadsheet's advise: its quoted cells and its header row.
 std::string spreadsheetAdvice(Voice voice) {
-  return std::string("if the list comes from a spreadsheet, ") +
-         (voice == Voice::kPage ? "name the file .csv and choose it again" : "read it with --csv, or name it .csv");
+  const std::string_view how = voice == Voice::kProgram ? "read it with --csv, or name it .csv" : csvAdvice(voice);
+  return "if the list comes from a spreadsheet, " + std::string(how);
 }
 
 // Text of the list, in quotes.
@@ -143,11 +151,11 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 // The option that reads zone names, in the program's words or the page's.
-const char* zonesOption(Voice voice) { return voice == Voice::kPage ? "Read zone names" : "--zones"; }
+const char* zonesOption(Voice voice) { return voice == Voice::kProgram ? "--zones" : "Read zone names"; }
 
 // What a warning about hours that --zones would read says of that.
 std::string zoneReading(const ListFinding::ZonesRead& zones, Voice voice) {
-  return (voice == Voice::kPage ? "with Read zone names it is read as " : "--zones reads it as ") +
+  return (voice == Voice::kProgram ? "--zones reads it as " : "with Read zone names it is read as ") +
          (zones.zone.empty() ? zoneOf(zones.minutes) : "the zone " + zones.zone);
 }
 
@@ -213,8 +221,8 @@ std::string notANumberHint(const ListFinding::HoursNotANumber& finding, Voice vo
   if (finding.zones) {
     const bool asSuggested = finding.hint == Hint::kWrite && finding.zones->zone.empty() &&
                              finding.zones->minutes == finding.suggestedMinutes;
-    hint += asSuggested ? (voice == Voice::kPage ? ", or choose Read zone names, which reads it so"
-                                                 : ", or convert with --zones, which reads it so")
+    hint += asSuggested ? (voice == Voice::kProgram ? ", or convert with --zones, which reads it so"
+                                                    : ", or choose Read zone names, which reads it so")
                         : (hint.empty() ? "" : "; ") + zoneReading(*finding.zones, voice);
   }
   return hint.empty() ? hint : " (" + hint + ")";
@@ -592,7 +600,7 @@ std::vector<std::string> listingWarnings(const StoredCity& city, const LostParts
     warnings.push_back("its offset of " + std::to_string(city.offsetMinutes) +
                        " minutes is not a whole or half hour; it is listed as " + hoursAsListed(city.offsetMinutes) +
                        ", which converts back to the same minutes " +
-                       (voice == Voice::kPage ? "with Read zone names." : "with --zones."));
+                       (voice == Voice::kProgram ? "with --zones." : "with Read zone names."));
   }
   if ((remarks & ListingRemark::kLinePartsLost) != 0) {
     for (const std::string& what : lostPartsText(lost)) listedClosely(what);

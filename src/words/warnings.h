@@ -19,8 +19,10 @@ namespace zelvorn {
 // Whose words a warning is in where it tells how to convert a list
 // otherwise: the program's name its options ("--charset palm-latin"), the
 // page's the page's own controls ("choose Palm Latin under Handheld's
-// character set"). Every other word is the same in both.
-enum class Voice { kProgram, kPage };
+// character set"). Every other word is the same in all. A list pasted into
+// the page has no file to name otherwise, and its words name the page's
+// control that reads it as comma-separated values instead.
+enum class Voice { kProgram, kPage, kPaste };
 
 // The text of the warning about `finding`, without the place in front.
 std::string warningText(const ListFinding& finding, Voice voice = Voice::kProgram);

@@ -17,6 +17,10 @@
 // shape, and its listing reads back with zones to the same database, for any
 // minutes. Any other input is a tab-separated list whole, so that the seeds
 // are lists the program and the page read too.
+//
+// The page's looks at the same bytes: pasted, they are taken for
+// comma-separated values only without a tab, parted by a comma or a
+// semicolon; given as a file, their kind is told from their start.
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +32,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "list/file_kind.h"
 #include "list/list_line_writer.h"
+#include "list/pasted_list.h"
 #include "pdb/database_writer.h"
 #include "support/big_endian.h"
 #include "words/warnings.h"
@@ -141,6 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zelvorn::CityTable inspected = zelvorn::fuzzing::readList(list, &findings, &bytes);
   require(zelvorn::buildDatabase(inspected, "Cities") == database, "looking for warnings changes no byte");
   checkFindings(findings, data, size);
+
+  if (zelvorn::pastedListFormat(list) == zelvorn::ListFormat::kCsv) {
+    require(list.find('\t') == std::string::npos, "a paste taken for CSV holds no tab");
+    const char separator = zelvorn::pastedSeparator(list);
+    require(separator == ',' || separator == ';', "a pasted CSV list's cells are parted by commas or semicolons");
+  }
+  const zelvorn::FileKind kind = zelvorn::fileKindOf(list);
+  require(kind == zelvorn::fileKindOf(list.substr(0, zelvorn::kFileKindLength)), "a file's kind is told by its start");
 
   bool halfHours = true;
   for (int i = 0; i < table.count; ++i) halfHours = halfHours && table.slots[i].offsetMinutes % 30 == 0;

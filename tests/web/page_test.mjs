@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { crc32 } from 'node:zlib';
 
 import {
   builtPageDir,
@@ -62,6 +63,12 @@ function inPageWords(text) {
   return pageClauses.reduce((words, [program, page]) => words.replaceAll(program, page), text);
 }
 
+// The same for a pasted list, which has no file name to change.
+function inPasteWords(text) {
+  return inPageWords(text.replaceAll('read the list with --csv, or name the file .csv',
+    'choose Read as comma-separated values above the table'));
+}
+
 const skip = missingTools();
 const pageErrors = [];
 
@@ -87,6 +94,11 @@ async function afterRun(page, action) {
       [...row.querySelectorAll('p')].map((paragraph) => paragraph.textContent)),
     noteRows: [...document.querySelectorAll('#cities .body [role="row"]')].map((row) =>
       row.classList.contains('note')),
+    // How a pasted list was read, and the control that reads it otherwise.
+    reading: document.getElementById('reading').hidden ? null : {
+      text: document.getElementById('reading-text').textContent,
+      control: document.getElementById('reading-switch').textContent,
+    },
     databaseButton: document.getElementById('download-database').disabled,
     listingButton: document.getElementById('download-listing').disabled,
     csvListingButton: document.getElementById('download-csv-listing').disabled,
@@ -124,6 +136,39 @@ function shownWarnings(shown, listName) {
     // A warning about the list as a whole is in a row without a line, and
     // the program prints it without one.
     shown.rowWarnings[i].map((text) => `${listName}${row[line] ? `:${row[line]}` : ''}: warning: ${text}\n`)).join('');
+}
+
+// Pastes `text` into the paste box in place of what it holds.
+async function paste(page, text) {
+  await page.$eval('#list-text', (area, pasted) => {
+    area.value = pasted;
+    area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', data: pasted, bubbles: true }));
+  }, text);
+}
+
+// A ZIP archive of one file stored as it is, `name` holding `contents`.
+function zipOf(name, contents) {
+  const data = Buffer.from(contents);
+  const fileName = Buffer.from(name);
+  // A header of `size` bytes: its signature, the version needed at
+  // `versionAt`, and the entry's checksum, sizes and name length from `at`.
+  const header = (size, signature, versionAt, at) => {
+    const bytes = Buffer.alloc(size);
+    bytes.writeUInt32LE(signature, 0);
+    bytes.writeUInt16LE(10, versionAt);
+    [crc32(data), data.length, data.length].forEach((value, i) => bytes.writeUInt32LE(value, at + 4 * i));
+    bytes.writeUInt16LE(fileName.length, at + 12);
+    return bytes;
+  };
+  const local = header(30, 0x04034b50, 4, 14);
+  const central = header(46, 0x02014b50, 6, 16);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(central.length + fileName.length, 12);
+  end.writeUInt32LE(local.length + fileName.length + data.length, 16);
+  return Buffer.concat([local, fileName, data, central, fileName, end]);
 }
 
 // Drops `bytes` on the page as a file named `name`, as a file manager would.
@@ -629,6 +674,121 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     }
   });
 
+  test('reads a pasted comma or semicolon list as CSV, says so, and as tab-separated lines on request', async () => {
+    for (const [list, separator] of [[spreadsheetLists[0], 'commas'], [spreadsheetLists[1], 'semicolons']]) {
+      const text = readFileSync(list, 'utf8');
+      const asCsv = nativeConversion(Buffer.from(text), { name: 'cities.csv', options: charsetOptions['palm-latin'] });
+      const asTab = nativeConversion(Buffer.from(text), { name: 'cities.txt', options: charsetOptions['palm-latin'] });
+      await inNewTab(browser, server.url, async (tab, download) => {
+        await tab.select('#charset', 'palm-latin');
+        const readAsCsv = async (shown) => {
+          assert.equal(shown.state, 'converted', list);
+          assert.deepEqual(shown.reading, {
+            text: `Read as comma-separated values, the cells parted by ${separator}.`,
+            control: 'Read as tab-separated',
+          }, list);
+          assert.match(shown.summary, new RegExp(`^cities\\.csv: ${numRecords(asCsv.database)} of 512 cities`), list);
+          // The header row skipped, as the program says of cities.csv, and
+          // its warnings, each beside its line.
+          const said = asCsv.stderr.split('\n');
+          assert.deepEqual(shown.messages.map((message) => message.text), said.filter((line) => line.includes(': note: ')),
+            list);
+          assert.equal(shownWarnings(shown, 'cities.csv'),
+            inPasteWords(said.filter((line) => line.includes(': warning: ')).map((line) => `${line}\n`).join('')), list);
+          const file = await download(() => tab.click('#download-database'));
+          assert.equal(file.name, 'cities.pdb');
+          assert.ok(file.bytes.equals(asCsv.database), `${list}: the pasted CSV's database differs from the program's`);
+        };
+        await readAsCsv(await afterRun(tab, () => paste(tab, text)));
+
+        // The control reads the paste as the program reads it without --csv,
+        // and its warnings name the control that reads it back.
+        const lines = await afterRun(tab, () => tab.click('#reading-switch'));
+        assert.equal(lines.state, 'converted', list);
+        assert.deepEqual(lines.reading, { text: 'Read as tab-separated lines.', control: 'Read as comma-separated values' });
+        assert.equal(shownWarnings(lines, 'cities.txt'), inPasteWords(asTab.stderr), list);
+        assert.match(lines.rowWarnings[0][0], /; choose Read as comma-separated values above the table$/);
+        const file = await download(() => tab.click('#download-database'));
+        assert.ok(file.bytes.equals(asTab.database), `${list}: the pasted lines' database differs from the program's`);
+
+        await readAsCsv(await afterRun(tab, () => tab.click('#reading-switch')));
+        // A choice of another character set reads the paste again as chosen.
+        const again = await afterRun(tab, () => tab.click('#reading-switch'));
+        assert.equal(again.reading.text, 'Read as tab-separated lines.');
+        const bytes = await afterRun(tab, () => tab.select('#charset', 'bytes'));
+        assert.equal(bytes.reading.text, 'Read as tab-separated lines.');
+        // A new paste is read as it reads.
+        await readAsCsv(await afterRun(tab, async () => {
+          await tab.select('#charset', 'palm-latin');
+          await paste(tab, text);
+        }));
+      });
+    }
+  });
+
+  test('leaves a pasted tab-separated list as it is, and offers CSV where a line of it reads so', async () => {
+    await inNewTab(browser, server.url, async (page, download) => {
+      await page.select('#charset', 'bytes');
+      const tabs = 'Washington, D.C.\t-5\tUS\nLondon\t0\tGMT\n';
+      const plain = await afterRun(page, () => paste(page, tabs));
+      assert.equal(plain.state, 'converted');
+      assert.equal(plain.reading, null);
+      assert.equal(plain.summary, 'cities.txt: 2 of 512 cities.');
+      assert.deepEqual(plain.rowWarnings.flat(), []);
+      assert.ok((await download(() => page.click('#download-database'))).bytes.equals(nativeDatabase(Buffer.from(tabs))));
+
+      // A tab makes it a tab-separated list, whose line without one is read
+      // as the program reads it, with the control to read it all as CSV.
+      const mixed = 'London,0,GMT\nParis\t1\tCET\n';
+      const native = nativeConversion(Buffer.from(mixed), { name: 'cities.txt' });
+      const shown = await afterRun(page, () => paste(page, mixed));
+      assert.deepEqual(shown.reading, { text: 'Read as tab-separated lines.', control: 'Read as comma-separated values' });
+      assert.equal(shownWarnings(shown, 'cities.txt'), inPasteWords(native.stderr));
+      const csv = await afterRun(page, () => page.click('#reading-switch'));
+      assert.deepEqual(csv.reading, { text: 'Read as comma-separated values, the cells parted by commas.',
+        control: 'Read as tab-separated' });
+      const file = await download(() => page.click('#download-database'));
+      assert.ok(file.bytes.equals(nativeConversion(Buffer.from(mixed), { name: 'cities.csv' }).database));
+      // A file is read by its name, and says nothing of how.
+      const chosen = await afterRun(page, async () => (await page.$('#list-file')).uploadFile(example));
+      assert.equal(chosen.reading, null);
+    });
+  });
+
+  test('refuses a file that holds no list with one line, clearing the table and both downloads', async () => {
+    const pdf = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n');
+    const cases = [
+      { name: 'cities.pdf', bytes: pdf, what: 'it is a PDF document' },
+      { name: 'icon.png', bytes: readFileSync(join(sourceDir, 'web', 'icon-192.png')), what: 'it is a PNG image' },
+      { name: 'cities.zip', bytes: zipOf('cities.txt', 'Oslo\t1\tNO\n'),
+        what: 'it is a ZIP archive, not an .xlsx or .ods workbook' },
+      { name: 'world.txt', bytes: readFileSync(join(databaseCorpus, 'world.pdb')), what: 'it holds binary data, not text' },
+    ];
+    await chooseCharset(page, 'palm-latin');
+    for (const { name, bytes, what } of cases) {
+      for (const give of ['drop', 'choose']) {
+        const full = await afterRun(page, () => paste(page, 'Oslo\t1\tNO\n'));
+        assert.equal(full.tableHidden, false);
+        assert.equal(full.databaseButton, false);
+        const shown = await afterRun(page, async () => {
+          if (give === 'drop') await drop(page, bytes, name);
+          else await (await page.$('#list-file')).uploadFile(writeList(name, bytes.toString('latin1'), 'latin1'));
+        });
+        const at = `${name}, ${give}`;
+        assert.equal(shown.state, 'refused', at);
+        assert.equal(shown.summary, `${name} was refused.`, at);
+        assert.deepEqual(shown.messages, [{ severity: 'error', text: `Error: ${name} is not a city list: ${what}!` }], at);
+        assert.equal(shown.tableHidden, true, at);
+        assert.equal(shown.databaseButton, true, at);
+        assert.equal(shown.listingButton, true, at);
+      }
+    }
+    // A workbook is a ZIP archive too, and is not refused as one.
+    const workbook = readFileSync(join(sourceDir, 'tests', 'sheet', 'fixtures', 'libreoffice.xlsx'));
+    const shown = await afterRun(page, () => drop(page, workbook, 'cities.XLSX'));
+    assert.notEqual(shown.state, 'refused');
+  });
+
   test('starts in Palm Latin, so that a Windows list shows as written, and remembers each choice', async () => {
     const context = await browser.createBrowserContext();
     try {
@@ -763,7 +923,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     }
   });
 
-  test('axe finds nothing to mend: empty, with warnings, a listing and a refusal, wide and narrow, light and dark', async () => {
+  test('axe finds nothing to mend: empty, with warnings, a listing, refusals and a paste, wide and narrow, light and dark', async () => {
     const { createRequire } = await import('node:module');
     const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
     const world = join(databaseCorpus, 'world.pdb');
@@ -773,6 +933,8 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         charset: 'bytes' },
       { what: 'a listing', act: async (tab) => (await tab.$('#database-file')).uploadFile(world) },
       { what: 'a refusal', act: (tab) => drop(tab, readFileSync(world).subarray(0, 100), 'cut.pdb') },
+      { what: 'a pasted CSV list', act: (tab) => paste(tab, 'London,0,GMT\nParis,1,CET\n') },
+      { what: 'a file that is no list', act: (tab) => drop(tab, readFileSync(join(sourceDir, 'web', 'icon-192.png')), 'icon.png') },
     ];
     for (const [width, scheme] of [[1280, 'light'], [390, 'light'], [1280, 'dark'], [390, 'dark']]) {
       await inNewTab(browser, server.url, async (tab) => {

@@ -60,8 +60,9 @@ TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
   }
 }
 
-// On a terminal, a listing keeps its tabs, line ends and UTF-8, and shows
-// each other control character, and each byte that is no UTF-8, as '?'.
+// On a terminal, a listing keeps its tabs, line ends, UTF-8 and the bytes of
+// a listing without a character set, and shows each other control
+// character, also a raw C1 byte, as '?'.
 TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
   const struct {
     std::string text;
@@ -71,7 +72,8 @@ TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
       {"\x1B]0;owned\x07\x1B[2J", "?]0;owned??[2J"},
       {"cr\r\x01\x1F\x7F", "cr????"},
       {"c1\xC2\x80\xC2\x9B" "a", "c1??a"},           // U+0080, U+009B (CSI)
-      {"raw\x9B" "1m\xFF", "raw?1m?"},              // bytes that are no UTF-8
+      {"raw\x9B" "1m\x80", "raw?1m?"},              // C1 bytes that are no UTF-8
+      {"Z\xFCrich\t1\tZRH\n\xC3", "Z\xFCrich\t1\tZRH\n\xC3"},  // Palm Latin's ü, a cut pair
       {"\xE2\x80\xAE" "abc\xE2\x81\xA9", "?abc?"},  // U+202E, U+2069
       {"no\xC2\xA0" "break", "no\xC2\xA0" "break"},
       // The CR LF that ends a CSV listing's rows; a carriage return in a cell
@@ -145,6 +147,26 @@ TEST(Messages, RefusedCommandLinesNameWhatIsWrong) {
 
 // The reasons for the system's failures, in the words the program gives on
 // Linux, whichever C library wrote them: Windows' word some otherwise.
+// The page refuses a file given as a list that holds none, saying what it is.
+TEST(Messages, ThePageSaysWhatAFileThatIsNoListIs) {
+  const struct {
+    FileKind kind;
+    std::string text;
+  } cases[] = {
+      {FileKind::kZipArchive, "Error: photos.zip is not a city list: it is a ZIP archive, not an .xlsx or .ods workbook!"},
+      {FileKind::kPdf, "Error: photos.zip is not a city list: it is a PDF document!"},
+      {FileKind::kPngImage, "Error: photos.zip is not a city list: it is a PNG image!"},
+      {FileKind::kJpegImage, "Error: photos.zip is not a city list: it is a JPEG image!"},
+      {FileKind::kGifImage, "Error: photos.zip is not a city list: it is a GIF image!"},
+      {FileKind::kWebpImage, "Error: photos.zip is not a city list: it is a WebP image!"},
+      {FileKind::kBmpImage, "Error: photos.zip is not a city list: it is a BMP image!"},
+      {FileKind::kBinary, "Error: photos.zip is not a city list: it holds binary data, not text!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(notAListText("photos.zip", c.kind), c.text);
+  EXPECT_EQ(notAListText("a\nb.png", FileKind::kPngImage),
+            "Error: \"a\\nb.png\" is not a city list: it is a PNG image!");
+}
+
 TEST(Messages, GiveEachReasonInTheWordsOfLinux) {
   const struct {
     int error;

@@ -541,7 +541,8 @@ TEST(ZoneWarnings, ANoteIsNoWarning) {
 }
 
 // Where the program names an option, the page names its own control; each
-// case gives the words of both.
+// case gives the words of both, and a paste's where they differ from the
+// page's: a paste has no file name to change.
 TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
   const std::string utf8 =
       "1: the name \"Z\xC3\xBCrich\" is UTF-8, and the handheld shows its bytes in its own character set (said once "
@@ -566,15 +567,18 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
     std::string list;
     std::vector<std::string> program;
     std::vector<std::string> page;
+    std::vector<std::string> paste = {};
   } cases[] = {
       {"Z\xC3\xBCrich\t1\tZRH\n", {utf8 + testing::kCharsetAdvice}, {utf8 + pageCharset}},
       {"\xEF\xBB\xBFOslo\t1\tNO\n", {mark + testing::kCharsetAdvice}, {mark + pageCharset}},
       {"London,0,GMT\n",
        {csv + "read the list with --csv, or name the file .csv"},
-       {csv + "name the file .csv and choose it again"}},
+       {csv + "name the file .csv and choose it again"},
+       {csv + "choose Read as comma-separated values above the table"}},
       {"\"Oslo\"\t1\tNO\n",
        {quoted + "read it with --csv, or name it .csv"},
-       {quoted + "name the file .csv and choose it again"}},
+       {quoted + "name the file .csv and choose it again"},
+       {quoted + "choose Read as comma-separated values above the table"}},
       {"Kathmandu\t5.75\tNPT\n",
        {fraction + "--zones reads it as UTC+5:45"},
        {fraction + "with Read zone names it is read as UTC+5:45"}},
@@ -585,11 +589,14 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
   for (const auto& c : cases) {
     EXPECT_EQ(warningsIn(c.list, Voice::kProgram), c.program) << c.list;
     EXPECT_EQ(warningsIn(c.list, Voice::kPage), c.page) << c.list;
+    EXPECT_EQ(warningsIn(c.list, Voice::kPaste), c.paste.empty() ? c.page : c.paste) << c.list;
   }
 }
 
-// A warning that names no option reads the same in both: the page shows
-// the program's own words. One that names an option names none on the page.
+// A warning that names no option reads the same in all: the page shows
+// the program's own words. One that names an option names none on the page,
+// and a paste's words differ from a file's only where they say how to read
+// it as comma-separated values.
 TEST(Warnings, EveryOtherWarningReadsTheSameOnThePage) {
   ListFindings findings;
   readList(testing::kOddList, findings);
@@ -601,6 +608,11 @@ TEST(Warnings, EveryOtherWarningReadsTheSameOnThePage) {
       EXPECT_EQ(warningText(finding, Voice::kPage).find("--"), std::string::npos) << program;
     } else {
       EXPECT_EQ(warningText(finding, Voice::kPage), program);
+    }
+    if (finding.kind() == ListFinding::Kind::kCommaSeparated) {
+      EXPECT_NE(warningText(finding, Voice::kPaste), warningText(finding, Voice::kPage));
+    } else {
+      EXPECT_EQ(warningText(finding, Voice::kPaste), warningText(finding, Voice::kPage)) << program;
     }
   }
 }
