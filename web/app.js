@@ -36,6 +36,7 @@
   let pending = null;  // what the user gave before the core was loaded
   let database = null;  // {name, bytes} of the list shown, or null
   let listing = null;  // {name, bytes} of the database shown, or null
+  let csvListing = null;  // the same as CSV, or null
   let lastJob = null;  // the last list or database given, read again when a choice that shapes it changes
   let baseNameFromFile = false;  // whether the base name is a chosen list's, not typed
   let tabLeaves = false;  // whether Tab in the paste box moves on, after Escape
@@ -135,8 +136,9 @@
 
   // Runs one of the core's commands over `bytes` and returns its report and
   // the file it made; for 'refuse', null where the core does not refuse the
-  // file. A paste's `fileName` is the base name its list is named after.
-  function callCore(command, bytes, fileName, charset, zones = false, date = '', readAs = 0) {
+  // file. A paste's `fileName` is the base name its list is named after; a
+  // listing's `format` is 'tab' or 'csv'.
+  function callCore(command, bytes, fileName, charset, zones = false, date = '', readAs = 0, format = 'tab') {
     const held = [];
     const put = copier(held);
     try {
@@ -151,7 +153,7 @@
       } else if (command === 'refuse') {
         if (!core._zelvornRefuseList(data, bytes.length, name)) return null;
       } else {
-        core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)));
+        core._zelvornList(data, bytes.length, name, put(encoder.encode(charset)), put(encoder.encode(format)));
       }
       return coreResult();
     } finally {
@@ -254,12 +256,14 @@
   }
 
   // Offers the file of what the page shows, and nothing else: a list's
-  // database, or a database's listing.
-  function offer(newDatabase, newListing) {
+  // database, or a database's listing, as list lines and as CSV.
+  function offer(newDatabase, newListing, newCsvListing = null) {
     database = newDatabase;
     listing = newListing;
+    csvListing = newCsvListing;
     setDownload(element('download-database'), database, 'the database');
     setDownload(element('download-listing'), listing, 'the listing');
+    element('download-csv-listing').disabled = csvListing === null;
   }
 
   function showError(text) {
@@ -386,7 +390,9 @@
   function listBytes(bytes, fileName) {
     const { report, file } = callCore('list', bytes, fileName, element('charset').value);
     const stem = fileName.replace(/\.pdb$/i, '');
-    offer(null, report.ok ? { name: `${stem}.txt`, bytes: file } : null);
+    const csv = report.ok ? callCore('list', bytes, fileName, element('charset').value, false, '', 0, 'csv').file : null;
+    offer(null, report.ok ? { name: `${stem}.txt`, bytes: file } : null,
+      report.ok ? { name: `${stem}.csv`, bytes: csv } : null);
     showMessages(report.messages);
     element('summary').textContent = report.ok
       ? `${fileName}: ${report.count} ${report.count === 1 ? 'city' : 'cities'}${warningCount(report)}.`
@@ -546,6 +552,7 @@
   });
   element('download-database').addEventListener('click', () => database && save(database));
   element('download-listing').addEventListener('click', () => listing && save(listing));
+  element('download-csv-listing').addEventListener('click', () => csvListing && save(csvListing));
 
   document.addEventListener('dragover', (event) => {
     event.preventDefault();

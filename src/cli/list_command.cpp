@@ -33,7 +33,8 @@ int listCommand(const Options& options) {
   // needs.
   const bool terminal = standardOutputIsTerminal();
   bool controls = false;
-  const Listing listing = listDatabase(database, options.charset, [&](const ListedCity& listed) {
+  const ListFormat format = options.format.value_or(ListFormat::kTab);
+  const Listing listing = listDatabase(database, options.charset, format, [&](const ListedCity& listed) {
     const bool shownChanged = terminal && hasTerminalControls(listed.line);
     controls = controls || shownChanged;
     if (options.quiet) return;

@@ -32,7 +32,8 @@ struct Options {
   // No warnings; errors are still printed.
   bool quiet = false;
   // The list's format where an option names it (--csv); without one, the
-  // list's name says it.
+  // list's name says it. With kList, the listing's format: tab-separated
+  // lines unless --csv asks for CSV.
   std::optional<ListFormat> format;
   // The character set of the database's text (--charset): the list, and
   // what --list prints, are then UTF-8.

@@ -2,11 +2,13 @@
 
 namespace zelvorn {
 
-Listing startListing(std::span<const std::uint8_t> database) {
+Listing startListing(std::span<const std::uint8_t> database, ListFormat format) {
   if (database.size() > kMaxDatabaseSize) {
     return Listing{.problem = DatabaseProblem{.kind = DatabaseProblem::Kind::kTooLarge}, .text = ListText(0)};
   }
-  return Listing{.problem = std::nullopt, .text = ListText(countedRecords(database))};
+  Listing listing{.problem = std::nullopt, .text = ListText(countedRecords(database))};
+  if (format == ListFormat::kCsv) listing.text.appendText(kCsvListingStart);
+  return listing;
 }
 
 }  // namespace zelvorn

@@ -57,7 +57,9 @@ inline constexpr std::size_t kMaxPieceLength = 1023;
 //
 // A list saved in UTF-16, or, with a character set, one that is not UTF-8
 // (a Windows code page), has its text turned into UTF-8 before the lines
-// are found; the start of the list decides (see ListBlocks). With a
+// are found; the start of the list decides (see ListBlocks). A list saved
+// in UTF-16, which only a spreadsheet's "Unicode text" is, is read as CSV
+// whatever `format` says. With a
 // character set in `options` (other than kBytes), the lines and fields are
 // then found in the UTF-8 text as above, and each name and label is
 // converted into the set (see encodeField) and cut to its slot between

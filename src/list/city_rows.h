@@ -138,7 +138,7 @@ class CityRows {
 //   const ListBlocks& text() const;      // the list's text, under the rows
 //   char separator() const;              // what parts its cells, or '\0'
 //   std::size_t endLine() const;         // the line it has read to
-//   Scanner(std::FILE* list, Charset charset);  // for readRowsOf
+//   Scanner(ListBlocks& list, Charset charset);  // for readRowsOf
 //
 // Each scanner's source instantiates this, so that its next() is inlined
 // into the loop.
@@ -158,7 +158,7 @@ std::optional<Error> readRows(Scanner& scanner, CityTable& table, ListFindings& 
 
 // readRows over a Scanner of `list` in the character set of `options`.
 template <class Scanner>
-std::optional<Error> readRowsOf(std::FILE* list, CityTable& table, ListFindings& findings,
+std::optional<Error> readRowsOf(ListBlocks& list, CityTable& table, ListFindings& findings,
                                 const ReadingOptions& options) {
   Scanner scanner(list, options.charset);
   return readRows(scanner, table, findings, options);

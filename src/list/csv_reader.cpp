@@ -349,7 +349,7 @@ class CsvRows {
  public:
   static constexpr bool kRowsOfCells = true;
 
-  CsvRows(std::FILE* list, Charset charset) : scanner_(list, charset) {}
+  CsvRows(ListBlocks& list, Charset) : scanner_(list) {}
 
   bool next(ListRow& row) {
     if (!scanner_.next(csv_)) return false;
@@ -385,7 +385,7 @@ class CsvRows {
 
 }  // namespace
 
-std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
+std::optional<Error> readCsvList(ListBlocks& list, CityTable& table, ListFindings& findings,
                                  const ReadingOptions& options) {
   return readRowsOf<CsvRows>(list, table, findings, options);
 }

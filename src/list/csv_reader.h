@@ -81,10 +81,10 @@ class CsvScanner {
  public:
   static constexpr std::size_t kMaxCellBytes = 1023;
 
-  // The list's text in `charset`'s sense: a list saved as UTF-16, or one not
-  // in UTF-8 read with a character set, is turned into UTF-8 first, as a
-  // tab-separated one is (see ListBlocks).
-  CsvScanner(std::FILE* list, Charset charset) : blocks_(list, charset) {}
+  // The list's text as ListBlocks hands it out: a list saved as UTF-16, or
+  // one not in UTF-8 read with a character set, is turned into UTF-8 first,
+  // as a tab-separated one is.
+  explicit CsvScanner(ListBlocks& blocks) : blocks_(blocks) {}
 
   // Reads the next row into `row`; false once the list has ended.
   bool next(CsvRow& row);
@@ -111,7 +111,7 @@ class CsvScanner {
   // Reads a row byte by byte, through the quotes and across blocks.
   bool readRow(CsvRow& row);
 
-  ListBlocks blocks_;
+  ListBlocks& blocks_;
   std::span<const unsigned char> block_;
   std::size_t pos_ = 0;
   // The bytes of a first row that ran on past its block, followed by the
@@ -149,7 +149,7 @@ class CsvScanner {
 // limit, are findings of the row's own, as a long line and a NUL are of a
 // tab-separated list's. Hours with one decimal comma and no point are read
 // with the comma as the point, as spreadsheets in many languages write them.
-std::optional<Error> readCsvList(std::FILE* list, CityTable& table, ListFindings& findings,
+std::optional<Error> readCsvList(ListBlocks& list, CityTable& table, ListFindings& findings,
                                  const ReadingOptions& options);
 
 }  // namespace zelvorn

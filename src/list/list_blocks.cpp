@@ -59,7 +59,7 @@ bool readsLikeUtf16(std::span<const unsigned char> start) {
 }
 
 std::span<const unsigned char> ListBlocks::start() {
-  started_ = true;
+  opened_ = true;
   const std::span<const unsigned char> block = blocks_.next();
   const std::string_view opening(reinterpret_cast<const char*>(block.data()), block.size());
   if (const std::optional<TextEncoding> utf16 = utf16ByteOrderMark(opening)) {

@@ -75,7 +75,9 @@ class ListBlocks {
   std::span<const unsigned char> next() {
     if (ended_) [[unlikely]] return {};
     if (!started_) [[unlikely]] {
-      block_ = start();
+      open();
+      started_ = true;
+      block_ = first_;
     } else if (!encoding_) {
       block_ = blocks_.next();
     } else {
@@ -99,6 +101,17 @@ class ListBlocks {
   // text changes nothing that is read.
   bool textAfterEnd() const { return textAfterEnd_; }
 
+  // Reads the start of the list, which says its encoding, unless next() or
+  // this has; the block read is the first that next() hands out.
+  void open() {
+    if (!opened_) first_ = start();
+  }
+  // Whether the list was saved as UTF-16, as its byte order mark says: only
+  // a spreadsheet saves a list so, as its "Unicode text". Known after open()
+  // or the first next().
+  bool savedAsUtf16() const {
+    return encoding_ == TextEncoding::kUtf16LittleEndian || encoding_ == TextEncoding::kUtf16BigEndian;
+  }
   // What the start of the list said, known after the first next(): whether
   // it was not UTF-8 and so taken as a Windows code page.
   bool takenAsWindowsText() const { return takenAsWindowsText_; }
@@ -115,7 +128,10 @@ class ListBlocks {
 
   BlockReader blocks_;
   Charset charset_;
+  bool opened_ = false;
   bool started_ = false;
+  // The block that open() read.
+  std::span<const unsigned char> first_;
   // The encoding the text is read in, where it is not the stream's bytes.
   std::optional<TextEncoding> encoding_;
   bool takenAsWindowsText_ = false;

@@ -218,6 +218,7 @@ void ListInspector::inspectEdges(std::size_t line, Field field, std::string_view
     if (auto* const finding = findings_.add<ListFinding::Quoted>(line)) {
       finding->field = field;
       finding->read = text;
+      finding->tabSeparated = separator_ == '\0';
     }
   }
   if (text.front() == ' ' || text.back() == ' ') {

@@ -233,6 +233,9 @@ struct ListFinding {
   struct Quoted {
     Field field = Field::kNone;
     std::string read = {};
+    // In a tab-separated list, where the quotes are those of a spreadsheet's
+    // text cell; in CSV, quotes the cell itself held.
+    bool tabSeparated = false;
   };
   // A name or label that starts or ends with a space.
   struct EdgeSpaces {

@@ -281,6 +281,26 @@ LostParts appendCarefulLine(std::string& list, std::int16_t offsetMinutes, std::
 
 }  // namespace
 
+namespace {
+
+std::string listedField(std::string_view stored, const FieldSlot& slot, Charset charset, LostParts& lost) {
+  std::string converted;
+  const ListedText field = listedText(stored, slot.size, charset, converted);
+  std::string shown(field.text.size(), '\0');
+  shown.resize(static_cast<std::size_t>(putCarefulField(shown.data(), field, slot, lost) - shown.data()));
+  return shown;
+}
+
+}  // namespace
+
+std::string listedName(std::string_view name, Charset charset, LostParts& lost) {
+  return listedField(name, kNameSlot, charset, lost);
+}
+
+std::string listedLabel(std::string_view label, Charset charset, LostParts& lost) {
+  return listedField(label, kLabelSlot, charset, lost);
+}
+
 LostParts appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                          std::string_view name, Charset charset) {
   if (charset == Charset::kBytes && appendPlainLine(list, offsetMinutes, label, name)) return {};
@@ -298,8 +318,7 @@ LostParts ListText::appendCarefulLine(std::int16_t offsetMinutes, std::string_vi
                                       Charset charset) {
   std::string line;
   const LostParts lost = zelvorn::appendCarefulLine(line, offsetMinutes, label, name, charset);
-  std::copy(line.begin(), line.end(), room(line.size()));
-  used_ += line.size();
+  appendText(line);
   return lost;
 }
 

@@ -1,6 +1,7 @@
 #ifndef ZELVORN_LIST_LIST_LINE_WRITER_H
 #define ZELVORN_LIST_LIST_LINE_WRITER_H
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,15 @@ struct LostParts {
 LostParts appendListLine(std::string& list, std::int16_t offsetMinutes, std::string_view label,
                          std::string_view name, Charset charset = Charset::kBytes);
 
+// A record's name or label as appendListLine writes it, without the line
+// around it: cut to what converting keeps, in UTF-8 with a character set, a
+// tab or line feed written as a space and a NUL or 0x1A as '?'. Adds to
+// `lost` what the field cannot carry, as the line does. An empty name stays
+// empty, for the caller to stand in for. The cells of a CSV listing are
+// these.
+std::string listedName(std::string_view name, Charset charset, LostParts& lost);
+std::string listedLabel(std::string_view label, Charset charset, LostParts& lost);
+
 // The hours as a list line writes them, without the tabs: "5.5", "-3",
 // "+5:45".
 std::string hoursAsListed(std::int16_t offsetMinutes);
@@ -116,6 +126,12 @@ class ListText {
       }
     }
     return appendCarefulLine(offsetMinutes, label, name, charset);
+  }
+
+  // Appends `text` as it is: a CSV listing's start and rows.
+  void appendText(std::string_view text) {
+    std::copy(text.begin(), text.end(), room(text.size()));
+    used_ += text.size();
   }
 
   std::string_view text() const { return std::string_view(text_.get(), used_); }

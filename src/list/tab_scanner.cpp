@@ -40,7 +40,7 @@ constexpr std::size_t kPieceReadAhead = BlockReader::kPadding;
 // passes, so that each piece knows the number of its line.
 class PieceScanner {
  public:
-  PieceScanner(std::FILE* list, Charset charset) : blocks_(list, charset) {}
+  explicit PieceScanner(ListBlocks& blocks) : blocks_(blocks) {}
 
   // The next piece, valid until the next call; empty once the list has
   // ended. A piece that lies within one block, as nearly every line does, is
@@ -69,7 +69,7 @@ class PieceScanner {
   // Rare, and kept out of next() so that next() stays small enough to inline.
   [[gnu::noinline]] std::string_view assemble();
 
-  ListBlocks blocks_;
+  ListBlocks& blocks_;
   std::span<const unsigned char> block_;
   std::array<char, kMaxPieceLength + kPieceReadAhead> assembled_{};
   std::size_t pos_ = 0;
@@ -439,7 +439,7 @@ class TabScanner {
  public:
   static constexpr bool kRowsOfCells = false;
 
-  TabScanner(std::FILE* list, Charset charset) : pieces_(list, charset), dropsMark_(charset != Charset::kBytes) {}
+  TabScanner(ListBlocks& blocks, Charset charset) : pieces_(blocks), dropsMark_(charset != Charset::kBytes) {}
 
   bool next(ListRow& row) {
     std::string_view text = pieces_.next();
@@ -473,7 +473,7 @@ class TabScanner {
 
 }  // namespace
 
-std::optional<Error> readTabList(std::FILE* list, CityTable& table, ListFindings& findings,
+std::optional<Error> readTabList(ListBlocks& list, CityTable& table, ListFindings& findings,
                                  const ReadingOptions& options) {
   return readRowsOf<TabScanner>(list, table, findings, options);
 }

@@ -7,6 +7,7 @@
 #include "cities/city_table.h"
 #include "error/error.h"
 #include "list/city_list_reader.h"
+#include "list/list_blocks.h"
 #include "list/list_findings.h"
 
 namespace zelvorn {
@@ -14,7 +15,7 @@ namespace zelvorn {
 // Reads a tab-separated list, the lines readCityList describes, through
 // its scanner: the pieces of its lines, split into fields, are the rows
 // (see city_rows.h).
-std::optional<Error> readTabList(std::FILE* list, CityTable& table, ListFindings& findings,
+std::optional<Error> readTabList(ListBlocks& list, CityTable& table, ListFindings& findings,
                                  const ReadingOptions& options);
 
 }  // namespace zelvorn

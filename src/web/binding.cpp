@@ -427,11 +427,12 @@ EMSCRIPTEN_KEEPALIVE int zelvornConvertWorkbook(const char* listName, const char
 }
 
 // Reads the database in `bytes`, whose file is `databaseName`, and makes the
-// listing the program's --list would print. Give it at most one byte more
-// than zelvornDatabaseSizeLimit(), as a larger file is refused unread.
-// `charset` is the database's character set, as for zelvornConvert.
+// listing the program's --list would print, or with `format` "csv" the one
+// of --list --csv. Give it at most one byte more than
+// zelvornDatabaseSizeLimit(), as a larger file is refused unread. `charset`
+// is the database's character set, as for zelvornConvert.
 EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size, const char* databaseName,
-                                     const char* charset) {
+                                     const char* charset, const char* format) {
   Report result("list", charset);
   outputFile.clear();
   const std::optional<Charset> set = charsetNamed(charset);
@@ -440,7 +441,8 @@ EMSCRIPTEN_KEEPALIVE int zelvornList(const std::uint8_t* bytes, std::size_t size
     return result.finish(false, 0);
   }
   const Listing listing =
-      listDatabase(std::span<const std::uint8_t>(bytes, size), *set, [&](const ListedCity& listed) {
+      listDatabase(std::span<const std::uint8_t>(bytes, size), *set,
+                   std::string_view(format) == "csv" ? ListFormat::kCsv : ListFormat::kTab, [&](const ListedCity& listed) {
         const StoredCity& city = listed.city;
         result.addRow({.record = city.recordIndex + 1,
                        .name = decodeField(city.name, *set).utf8,

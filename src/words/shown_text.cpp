@@ -73,7 +73,10 @@ std::string asciiOnly(std::string_view text) {
 std::size_t characterAt(std::string_view text, std::size_t at, bool& control) {
   const unsigned char c = static_cast<unsigned char>(text[at]);
   if (c < 0x80) {
-    control = !isPrintableAscii(c) && c != '\t' && c != '\n';
+    // A carriage return that ends a line with its line feed, as each row of
+    // a CSV listing ends, only lays out the line.
+    const bool lineEnd = c == '\r' && text.substr(at + 1, 1) == "\n";
+    control = !isPrintableAscii(c) && c != '\t' && c != '\n' && !lineEnd;
     return 1;
   }
   const Utf8Character character = decodeUtf8(text, at);

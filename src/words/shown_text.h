@@ -28,8 +28,9 @@ enum class Quoting {
 std::string shownText(std::string_view text, Quoting quoting);
 
 // Whether `text` holds a character that a terminal obeys instead of showing
-// (as kWhereNeeded tells them, and bytes that are no UTF-8) other than tabs
-// and line feeds, which lay out the lines of a listing.
+// (as kWhereNeeded tells them, and bytes that are no UTF-8) other than tabs,
+// line feeds and carriage returns right before them, which lay out the lines
+// of a listing.
 bool hasTerminalControls(std::string_view text);
 
 // `text` with each such character, or byte that is no UTF-8, shown as '?':

@@ -84,6 +84,13 @@ const char* csvAdvice(Voice voice) {
   return "read the list with --csv, or name the file .csv";
 }
 
+// What the warnings about a tab-separated list that reads like a
+// spreadsheet's advise: its quoted cells and its header row.
+std::string spreadsheetAdvice(Voice voice) {
+  const std::string_view how = voice == Voice::kProgram ? "read it with --csv, or name it .csv" : csvAdvice(voice);
+  return "if the list comes from a spreadsheet, " + std::string(how);
+}
+
 // Text of the list, in quotes.
 std::string quoted(std::string_view text) { return shownText(text, Quoting::kAlways); }
 
@@ -190,7 +197,7 @@ std::string fieldRead(ListFinding::Field field, std::string_view read) {
 
 // What the warning about hours that are no number says in parentheses: how
 // to write what was probably meant, or why it cannot be written.
-std::string notANumberHintText(const ListFinding::HoursNotANumber& finding) {
+std::string notANumberHintText(const ListFinding::HoursNotANumber& finding, Voice voice) {
   switch (finding.hint) {
     case Hint::kWrite:
       return "write " + finding.suggestion + " for " + zoneOf(finding.suggestedMinutes);
@@ -200,7 +207,8 @@ std::string notANumberHintText(const ListFinding::HoursNotANumber& finding) {
       return "two tabs in a row count as one, so this field after them was taken as the hours; "
              "write 0 between them for no offset";
     case Hint::kHeaderRow:
-      return "the line reads like a header row of column names, but a list has none: it was stored as a city";
+      return "the line reads like a header row of column names, but a list has none: it was stored as a city; " +
+             spreadsheetAdvice(voice);
     case Hint::kNone:
       break;
   }
@@ -210,7 +218,7 @@ std::string notANumberHintText(const ListFinding::HoursNotANumber& finding) {
 // The hint in parentheses, and what --zones would read, where it reads the
 // hours.
 std::string notANumberHint(const ListFinding::HoursNotANumber& finding, Voice voice) {
-  std::string hint = notANumberHintText(finding);
+  std::string hint = notANumberHintText(finding, voice);
   if (finding.zones) {
     const bool asSuggested = finding.hint == Hint::kWrite && finding.zones->zone.empty() &&
                              finding.zones->minutes == finding.suggestedMinutes;
@@ -392,9 +400,10 @@ std::string words(const ListFinding::CommaSeparated& finding, Voice voice) {
          " is the name and the offset is 0 minutes; " + csvAdvice(voice);
 }
 
-std::string words(const ListFinding::Quoted& finding, Voice) {
+std::string words(const ListFinding::Quoted& finding, Voice voice) {
   return fieldRead(finding.field, finding.read) +
-         " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored as part of it";
+         " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored as part of it" +
+         (finding.tabSeparated ? "; " + spreadsheetAdvice(voice) : std::string());
 }
 
 std::string words(const ListFinding::EdgeSpaces& finding, Voice) {

@@ -75,6 +75,7 @@ TEST(ParseOptions, OptionsStandBeforeAndAfterTheBaseName) {
       {{"--list", "x.pdb", "y.pdb"}, Command::kList, "x.pdb", false, Charset::kBytes, {"y.pdb"}},
       {{"--csv", "x"}, Command::kConvert, "x", false, Charset::kBytes, {}, ListFormat::kCsv},
       {{"x", "--csv", "--check"}, Command::kCheck, "x", false, Charset::kBytes, {}, ListFormat::kCsv},
+      {{"--list", "x.pdb", "--csv"}, Command::kList, "x.pdb", false, Charset::kBytes, {}, ListFormat::kCsv},
   };
   for (const auto& c : cases) {
     const std::string shown = shownArguments(c.arguments);

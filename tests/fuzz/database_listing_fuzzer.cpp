@@ -6,6 +6,9 @@
 // are no whole or half hour (+5:45), and exactly the record wherever the
 // listing did not warn.
 //
+// Listed as CSV, the rows must give back what the lines give, record for
+// record, warned of alike.
+//
 // Listed in each character set, as UTF-8, the lines must convert back with
 // the same set to one city per record, with no field cut (the listing cuts
 // to what fits the slots), and to exactly the record where it did not warn.
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool startsLikeUtf16 = zelvorn::startsLikeUtf16(listing);
   std::size_t warnedOfUtf16 = 0;
   const zelvorn::Listing listed =
-      zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, [&](const zelvorn::ListedCity& city) {
+      zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, zelvorn::ListFormat::kTab, [&](const zelvorn::ListedCity& city) {
         if (city.startsLikeUtf16) warnedOfUtf16 += city.number;
       });
   require(!listed.problem && listed.text.text() == listing, "the listing is the lines appendListLine appends");
@@ -91,6 +94,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(slot.offsetMinutes == city.offsetMinutes, "the offset comes back to the minute with --zones");
     const bool same = name == city.name && label == city.label;
     require(same != warned[i], "the listing warns exactly where a city comes back changed");
+  }
+
+  // Listed as CSV, each record loses what its line loses, and the rows read
+  // back as a CSV list give the cities the lines give, also where the lines
+  // would read back as UTF-16: the rows start with their header.
+  std::vector<bool> warnedInRows;
+  const zelvorn::Listing rows =
+      zelvorn::listDatabase(std::span(data, size), zelvorn::Charset::kBytes, zelvorn::ListFormat::kCsv,
+                            [&](const zelvorn::ListedCity& city) {
+                              require(!city.startsLikeUtf16, "a CSV listing never starts like UTF-16");
+                              warnedInRows.push_back(!city.lost.empty());
+                            });
+  require(!rows.problem && warnedInRows == warned, "a row loses what a line loses");
+  const zelvorn::ReadingOptions csvWithZones{.format = zelvorn::ListFormat::kCsv, .zones = true};
+  const zelvorn::CityTable fromRows = zelvorn::fuzzing::readList(rows.text.text(), nullptr, &csvWithZones);
+  require(static_cast<std::size_t>(fromRows.count) == std::min<std::size_t>(contents.cities.size(), 512),
+          "every record up to the 512th is one city of the CSV listing");
+  for (std::size_t i = 0; i < static_cast<std::size_t>(fromRows.count); ++i) {
+    const zelvorn::StoredCity& city = contents.cities[i];
+    const zelvorn::CityRecord& slot = fromRows.slots[i];
+    require(textOf(slot.cityName) == (city.name.empty() ? "?" : keptField(city.name, 31)) &&
+                textOf(slot.label) == keptField(city.label, 9) && slot.offsetMinutes == city.offsetMinutes,
+            "a city of the CSV listing is what its line shows");
   }
 
   for (zelvorn::Charset charset : {zelvorn::Charset::kPalmLatin, zelvorn::Charset::kShiftJis}) {

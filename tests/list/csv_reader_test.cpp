@@ -206,7 +206,8 @@ struct Scanned {
 
 Scanned scan(std::string_view list, testing::Backing backing = testing::Backing::kTemporaryFile) {
   const testing::ByteStream stream(list, backing);
-  CsvScanner scanner(stream.get(), Charset::kBytes);
+  ListBlocks blocks(stream.get(), Charset::kBytes);
+  CsvScanner scanner(blocks);
   Scanned scanned{};
   CsvRow row;
   while (scanner.next(row)) {

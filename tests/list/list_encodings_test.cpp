@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,55 @@ TEST(ListEncodings, CommaSeparatedListsAreDecodedAlike) {
     EXPECT_EQ(read.cities, c.cities) << c.list;
     EXPECT_EQ(read.found, c.found) << c.list;
   }
+}
+
+// A list saved as UTF-16 is a spreadsheet's "Unicode text": it is read as
+// CSV, named .txt or not, its separator found from its first line (a tab in
+// these exports), its quotes taken away, its header row skipped with a note
+// and its cells positional. The same bytes in UTF-8 are lines of the tab
+// rules, quotes and header stored as written.
+TEST(ListEncodings, AUtf16ListIsReadAsCsv) {
+  const std::string exported =
+      "\"City\"\t\"Hours\"\t\"Label\"\r\n\"Zürich\"\t1\t\"ZRH\"\r\n\"The \"\"Big\"\" Apple\"\t-5\t\"E T\"\r\n";
+  const EncodedList cases[] = {
+      {utf16le(exported),
+       Charset::kPalmLatin,
+       {"Z\xFCrich|60|ZRH", "The \"Big\" Apple|-300|E T"},
+       {{1, Kind::kCsvHeader}}},
+      {utf16be(exported),
+       Charset::kPalmLatin,
+       {"Z\xFCrich|60|ZRH", "The \"Big\" Apple|-300|E T"},
+       {{1, Kind::kCsvHeader}}},
+      {utf16le("London,0,GMT\nOslo;1\n"), Charset::kBytes, {"London|0|GMT", "Oslo;1|0|"}, {}},
+      {utf16le("Oslo\t\t1\n"), Charset::kBytes, {"Oslo|0|1"}, {}},
+      {utf16le("\"Oslo\"\n"), Charset::kBytes, {"Oslo|0|"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    for (const ListFormat format : {ListFormat::kTab, ListFormat::kCsv}) {
+      const Read read = readAs(c.list, c.charset, Backing::kTemporaryFile, format);
+      EXPECT_EQ(read.cities, c.cities);
+      EXPECT_EQ(read.found, c.found);
+    }
+  }
+  const Read utf8 = readAs(exported, Charset::kPalmLatin);
+  EXPECT_EQ(utf8.cities, (Strings{"\"City\"|31424|\"Label\"", "\"Z\xFCrich\"|60|\"ZRH\"",
+                                  "\"The \"\"Big\"\" Apple\"|-300|\"E T\""}));
+  EXPECT_NE(std::find(utf8.found.begin(), utf8.found.end(), Found{1, Kind::kHoursNotANumber}), utf8.found.end());
+  EXPECT_NE(std::find(utf8.found.begin(), utf8.found.end(), Found{2, Kind::kQuoted}), utf8.found.end());
+}
+
+// The "Unicode text" that LibreOffice Calc saves, made from
+// fixtures/unicode_text_source.csv by fixtures/make_unicode_text.sh.
+TEST(ListEncodings, ReadsTheUnicodeTextASpreadsheetSaves) {
+  const std::string exported =
+      testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/tests/list/fixtures/unicode_text.txt");
+  ASSERT_TRUE(exported.starts_with("\xFF\xFE\"\0C\0"s));
+  const Read read = readAs(exported, Charset::kPalmLatin);
+  EXPECT_EQ(read.cities, (Strings{"London|0|GMT", "Z\xFCrich|60|CET", "S\xE3o Paulo|-180|BRT",
+                                  "Washington, D.C.|-300|EST", "St. John's|-210|NST",
+                                  "The \"Big\" Apple|-300|E T", "Mumbai|330|IST", "Reykjav\xEDk|0|"}));
+  EXPECT_EQ(read.found, (std::vector<Found>{{1, Kind::kCsvHeader}}));
 }
 
 // A file of NUL bytes, and short or uneven runs of them, read nothing like

@@ -6,21 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "support/written_records.h"
+
 namespace zelvorn {
 namespace {
 
 using namespace std::string_literals;
 
-struct LineCase {
-  int minutes;
-  std::string label;
-  std::string name;
-  std::string line;
-  std::size_t lost;  // how many things the line cannot carry
-};
+using testing::WrittenRecord;
+
+// appendListLine with its default character set.
+LostParts appendLine(std::string& list, std::int16_t minutes, std::string_view label, std::string_view name) {
+  return appendListLine(list, minutes, label, name);
+}
 
 TEST(AppendListLine, WritesNameHoursAndLabel) {
-  const LineCase cases[] = {
+  const WrittenRecord cases[] = {
       {330, "IST", "Mumbai", "Mumbai\t5.5\tIST\n", 0},
       {-210, "X1", "Springfield", "Springfield\t-3.5\tX1\n", 0},
       {-30, "", "Azores", "Azores\t-0.5\t\n", 0},
@@ -35,16 +36,11 @@ TEST(AppendListLine, WritesNameHoursAndLabel) {
       {0, "CR\r", "Name", "Name\t0\tCR\r\t\n", 0},
       {0, "123456789", std::string(31, 'n'), std::string(31, 'n') + "\t0\t123456789\n", 0},
   };
-  for (const LineCase& c : cases) {
-    std::string list = "before\n";
-    const auto lost = appendListLine(list, static_cast<std::int16_t>(c.minutes), c.label, c.name);
-    EXPECT_EQ(list, "before\n" + c.line) << c.name;
-    EXPECT_EQ(lost.count(), c.lost) << c.name;
-  }
+  testing::expectWritten(cases, appendLine, "before\n");
 }
 
 TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
-  const LineCase cases[] = {
+  const WrittenRecord cases[] = {
       // Minutes that are no whole or half hour as hours and minutes, which
       // the zone reading reads back; the listing's warning says so.
       {345, "NPT", "Kathmandu", "Kathmandu\t+5:45\tNPT\n", 0},
@@ -62,12 +58,7 @@ TEST(AppendListLine, ComesAsCloseAsTheListAllows) {
       {0, std::string(5000, 'l'), std::string(5000, 'n'), std::string(31, 'n') + "\t0\tlllllllll\n", 2},
       {0, "12345678\r9", "Name", "Name\t0\t12345678\r\t\n", 1},
   };
-  for (const LineCase& c : cases) {
-    std::string list;
-    const auto lost = appendListLine(list, static_cast<std::int16_t>(c.minutes), c.label, c.name);
-    EXPECT_EQ(list, c.line) << c.name;
-    EXPECT_EQ(lost.count(), c.lost) << c.name;
-  }
+  testing::expectWritten(cases, appendLine);
   std::string list;
   LostParts empty;
   empty.add(LostPart::kNameEmpty);

@@ -1,11 +1,13 @@
 // A database listed back to text and converted again must come out the same,
 // byte for byte, for every database converted from a list whose offsets are
-// whole or half hours.
+// whole or half hours; listed as CSV and converted as a CSV list, for every
+// database whose records a row can carry.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +39,24 @@ std::string listing(const Bytes& database, std::size_t& lost, Charset charset = 
   const DatabaseContents contents = readDatabase(database);
   EXPECT_EQ(contents.problem, std::nullopt);
   return testing::listingOf(contents, lost, charset);
+}
+
+// The database of a CSV listing read back, with the zone reading, which
+// gives the minutes of every offset back.
+Bytes convertCsv(const std::string& csv, Charset charset = Charset::kBytes) {
+  ListFindings ignored;
+  return buildDatabase(testing::readList(csv, ignored,
+                                         ReadingOptions{.charset = charset,
+                                                        .format = ListFormat::kCsv,
+                                                        .zones = true,
+                                                        .instant = 1'798'200'000}),
+                       "Cities");
+}
+
+std::string csvListing(const Bytes& database, std::size_t& lost, Charset charset = Charset::kBytes) {
+  const DatabaseContents contents = readDatabase(database);
+  EXPECT_EQ(contents.problem, std::nullopt);
+  return testing::csvListingOf(contents, lost, charset);
 }
 
 // A list as people write them, and some as they should not: any bytes in
@@ -91,6 +111,102 @@ TEST(ListingRoundTrip, ListsTheExampleAsItIsWritten) {
   const std::string world = testing::readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
   std::size_t lost = 0;
   EXPECT_EQ(listing(convert(world), lost), world);
+}
+
+TEST(CsvListingRoundTrip, GivesTheSameDatabaseForManyLists) {
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 300; ++round) {
+    const Bytes database = convert(randomList(random));
+    std::size_t lost = 0;
+    const std::string csv = csvListing(database, lost);
+    EXPECT_EQ(lost, 0u) << "round " << round;
+    ASSERT_EQ(convertCsv(csv), database) << "round " << round << "\n" << csv;
+  }
+}
+
+// Tables of any bytes and minutes, as no list need have written them: commas,
+// quotes, spaces, carriage returns and bytes of no character set in the
+// fields, and minutes that are no whole or half hour. Where the rows carry
+// every record the database comes back byte for byte; where they do not,
+// the rows read back as the tab listing's lines do, which lose the same.
+TEST(CsvListingRoundTrip, GivesTheSameDatabaseForRandomTables) {
+  std::mt19937 random(20270103);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Bytes a row quotes, and bytes no row or line carries.
+  const std::string quoted = ",\" \r";
+  const std::string lossy = "\t\n\x1a"s + '\0';
+  const auto one = [&](const std::string& bytes) { return bytes[static_cast<std::size_t>(pick(static_cast<int>(bytes.size())))]; };
+  const auto text = [&](std::size_t minLength, std::size_t maxLength) {
+    std::string field;
+    for (int i = static_cast<int>(minLength) + pick(static_cast<int>(maxLength - minLength) + 1); i > 0; --i) {
+      const int kind = pick(200);
+      field += kind < 25 ? static_cast<char>(0x1B + pick(256 - 0x1B)) : kind < 60 ? one(quoted) : kind == 60 ? one(lossy)
+                                                                                     : static_cast<char>(' ' + pick(95));
+    }
+    return field;
+  };
+  std::size_t exact = 0;
+  for (int round = 0; round < 300; ++round) {
+    CityTable table;
+    for (int i = 1 + pick(40); i > 0; --i) {
+      CityRecord& city = table.slots[table.count++];
+      city.offsetMinutes = static_cast<std::int16_t>(pick(4) == 0 ? pick(65536) - 32768 : 30 * (pick(53) - 26));
+      const std::string name = text(pick(50) == 0 ? 0 : 1, CityRecord::kCityNameSize - 1);
+      const std::string label = text(0, CityRecord::kLabelSize - 1);
+      std::copy(name.begin(), name.end(), city.cityName.begin());
+      std::copy(label.begin(), label.end(), city.label.begin());
+    }
+    const Bytes database = buildDatabase(table, "Cities");
+    std::size_t lost = 0;
+    const std::string csv = csvListing(database, lost);
+    // A NUL in a field hides the bytes after it, which the listing warns of.
+    const std::vector<StoredCity> cities = readDatabase(database).cities;
+    const bool hidden = std::any_of(cities.begin(), cities.end(),
+                                    [](const StoredCity& city) { return city.bytesAfterLabel || city.bytesAfterName; });
+    if (lost == 0 && !hidden) {
+      ++exact;
+      ASSERT_EQ(convertCsv(csv), database) << "round " << round << "\n" << csv;
+      continue;
+    }
+    std::size_t lostInLines = 0;
+    std::string lines = listing(database, lostInLines);
+    EXPECT_EQ(lostInLines, lost) << "round " << round;
+    // A first name that starts as a UTF-16 byte order mark would have the
+    // lines read as UTF-16; the rows start with their header.
+    if (startsLikeUtf16(lines)) continue;
+    ListFindings ignored;
+    const CityTable fromLines =
+        testing::readList(lines, ignored, ReadingOptions{.zones = true, .instant = 1'798'200'000});
+    ASSERT_EQ(convertCsv(csv), buildDatabase(fromLines, "Cities")) << "round " << round << "\n" << csv;
+  }
+  EXPECT_GT(exact, 30u);
+}
+
+// The databases of the listing fuzzer's corpus, as other writers lay them
+// out: each listed as lines and converted, then that database listed as CSV
+// and converted as a CSV list, gives it back.
+TEST(CsvListingRoundTrip, GivesBackTheDatabasesOfTheFuzzCorpus) {
+  const std::filesystem::path corpus = std::filesystem::path(ZELVORN_SOURCE_DIR) / "tests/fuzz/corpus/database_listing";
+  std::size_t databases = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(corpus)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string file = testing::readFile(entry.path().string());
+    // The records are views of the bytes.
+    const Bytes bytes(file.begin(), file.end());
+    const DatabaseContents contents = readDatabase(bytes);
+    if (contents.problem) continue;
+    std::size_t lost = 0;
+    const std::string lines = testing::listingOf(contents, lost);
+    if (startsLikeUtf16(lines)) continue;
+    ListFindings ignored;
+    const Bytes database = buildDatabase(
+        testing::readList(lines, ignored, ReadingOptions{.zones = true, .instant = 1'798'200'000}), "Cities");
+    std::size_t lostInRows = 0;
+    EXPECT_EQ(convertCsv(csvListing(database, lostInRows)), database);
+    EXPECT_EQ(lostInRows, 0u);
+    ++databases;
+  }
+  EXPECT_GE(databases, 8u);
 }
 
 // Every character the set holds, in UTF-8, but the bytes that part or end

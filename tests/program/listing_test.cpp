@@ -47,6 +47,52 @@ TEST_F(ListingTest, ConvertsBackToTheSameDatabase) {
   EXPECT_EQ(readBytes(dir_ / "again.pdb"), readBytes(dir_ / "world.pdb"));
 }
 
+// --list --csv writes the database as comma-separated values, which
+// converting a list named .csv gives back, byte for byte.
+TEST_F(ListingTest, ListsAsCsvThatConvertsBack) {
+  const std::string world = readFile(std::string(ZELVORN_SOURCE_DIR) + "/examples/world.txt");
+  writeFile(dir_ / "world.txt", world);
+  ASSERT_EQ(run("world").status, 0);
+  std::string rows = "\xEF\xBB\xBFName,Hours,Label\r\n";
+  for (const char c : world) rows += c == '\t' ? std::string(",") : c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  for (const char* arguments : {"--list --csv world.pdb", "--csv --list world", "-q --list world.pdb --csv"}) {
+    expectRun(arguments, 0, rows, "");
+  }
+  writeFile(dir_ / "again.csv", rows);
+  expectRun("again.csv", 0, "",
+            "again.csv:1: note: the first row reads like a header (\"Name\", \"Hours\", \"Label\") and is "
+            "skipped\n");
+  EXPECT_EQ(readBytes(dir_ / "again.pdb"), readBytes(dir_ / "world.pdb"));
+}
+
+// A CSV row loses what a list line loses, warned of alike, and quotes what
+// a cell needs quoted; with a character set its text is UTF-8, and each
+// converts back with the options its warnings name.
+TEST_F(ListingTest, ACsvListingWarnsAsTheListingDoes) {
+  writeFile(dir_ / "k.txt", "Kathmandu\t+5:45\tNPT\n\"Quoted\", too\t1\t  L \nZ\xC3\xBCrich\t1\tCET\n");
+  ASSERT_EQ(run("-q --zones --date 2026-06-01 --charset palm-latin k").status, 0);
+  const std::string rows = "\xEF\xBB\xBFName,Hours,Label\r\nKathmandu,+5:45,NPT\r\n\"\"\"Quoted\"\", too\",1,\"  L \"\r\n";
+  const RunResult listed = run("--list --csv k.pdb");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, rows + "Z\xFCrich,1,CET\r\n");
+  EXPECT_EQ(listed.err, run("--list k.pdb").err);
+  EXPECT_NE(listed.err, "");
+  expectRun("--list --csv --charset palm-latin -q k.pdb", 0, rows + "Z\xC3\xBCrich,1,CET\r\n", "");
+
+  writeFile(dir_ / "again.csv", run("--list --csv --charset palm-latin k.pdb").out);
+  ASSERT_EQ(run("-q --zones --date 2026-06-01 --charset palm-latin again.csv").status, 0);
+  EXPECT_EQ(readBytes(dir_ / "again.pdb"), readBytes(dir_ / "k.pdb"));
+
+  // What no row can carry, said as for a list line.
+  writeFile(dir_ / "odd.pdb", databaseOf({recordOf("0123456789", std::string(40, 'n')), recordOf("L", ""),
+                                          recordOf("T\tB", "a\nb")}));
+  const RunResult odd = run("--list --csv odd.pdb");
+  EXPECT_EQ(odd.status, 0);
+  EXPECT_EQ(odd.out, "\xEF\xBB\xBFName,Hours,Label\r\n" + std::string(31, 'n') + ",5,012345678\r\n?,5,L\r\na b,5,T B\r\n");
+  EXPECT_EQ(odd.err, run("--list odd.pdb").err);
+}
+
 TEST_F(ListingTest, WarnsAboutWhatAListCannotHold) {
   // A quarter-hour zone, which only another tool could have written.
   writeFile(dir_ / "k.txt", "Kathmandu\t6\tNPT\nOslo\t1\tOSL\n");

@@ -96,11 +96,13 @@ TEST_F(WarningsTest, WarnsOfWhatSpreadsheetsLeaveInAList) {
   writeFile(dir_ / "bytes.txt", list);
   const std::string warnings =
       "sheet.txt:1: warning: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads "
-      "like a header row of column names, but a list has none: it was stored as a city)\n"
+      "like a header row of column names, but a list has none: it was stored as a city; if the list comes from a "
+      "spreadsheet, read it with --csv, or name it .csv)\n"
       "sheet.txt:2: warning: the line has no tab but reads like comma-separated values, so all of "
       "\"London,0,GMT\" is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv\n"
       "sheet.txt:3: warning: the name \"\\\"Paris\\\"\" is wrapped in double quotes, as spreadsheets write text "
-      "cells; the quotes are stored as part of it\n"
+      "cells; the quotes are stored as part of it; if the list comes from a spreadsheet, read it with --csv, or "
+      "name it .csv\n"
       "sheet.txt:4: warning: the name \"Rome \" ends with a space, which the handheld shows as part of it (spaces "
       "belong to the fields)\n";
   expectRun("sheet", 0, "", warnings);
@@ -111,6 +113,21 @@ TEST_F(WarningsTest, WarnsOfWhatSpreadsheetsLeaveInAList) {
   writeFile(dir_ / "none.txt", "\n\t\n");
   expectRun("none", 0, "", "none.txt: warning: the list holds no city, so the database has no records\n");
   expectRun("--check none", 5, "", "none.txt: warning: the list holds no city, so the database has no records\n");
+}
+
+// A spreadsheet's "Unicode text" (UTF-16), as LibreOffice saves it, is read
+// as CSV: its quotes taken away and its header row skipped with a note.
+TEST_F(WarningsTest, ReadsASpreadsheetsUnicodeTextAsCsv) {
+  fs::copy_file(std::string(ZELVORN_SOURCE_DIR) + "/tests/list/fixtures/unicode_text.txt", dir_ / "cities.txt");
+  const std::string note =
+      "cities.txt:1: note: the first row reads like a header (\"City\", \"Hours\", \"Label\") and is skipped\n";
+  expectRun("--charset palm-latin cities", 0, "", note);
+  expectRun("--check --charset palm-latin cities.txt", 0, "", note);
+  writeFile(dir_ / "lines.txt",
+            "London\t0\tGMT\nZ\xC3\xBCrich\t1\tCET\nS\xC3\xA3o Paulo\t-3\tBRT\nWashington, D.C.\t-5\tEST\n"
+            "St. John's\t-3.5\tNST\nThe \"Big\" Apple\t-5\tE T\nMumbai\t5.5\tIST\nReykjav\xC3\xADk\t0\n");
+  ASSERT_EQ(run("-q --charset palm-latin lines").status, 0);
+  EXPECT_EQ(readBytes(dir_ / "cities.pdb"), readBytes(dir_ / "lines.pdb"));
 }
 
 TEST_F(WarningsTest, ExampleListConvertsSilently) {

@@ -13,6 +13,7 @@
 
 #include "charset/charset.h"
 #include "list/city_list_reader.h"
+#include "list/csv_line_writer.h"
 #include "list/list_line_writer.h"
 #include "pdb/database_reader.h"
 #include "system/file_system.h"
@@ -78,6 +79,16 @@ inline std::string listingOf(const DatabaseContents& contents, std::size_t& lost
     lost += appendListLine(list, city.offsetMinutes, city.label, city.name, charset).count();
   }
   return list;
+}
+
+// The same as CSV, as --list --csv lists it.
+inline std::string csvListingOf(const DatabaseContents& contents, std::size_t& lost,
+                                Charset charset = Charset::kBytes) {
+  std::string csv(kCsvListingStart);
+  for (const StoredCity& city : contents.cities) {
+    lost += appendCsvRow(csv, city.offsetMinutes, city.label, city.name, charset).count();
+  }
+  return csv;
 }
 
 }  // namespace zelvorn::testing

@@ -38,6 +38,8 @@ const spreadsheetLists = ['spreadsheet_comma.csv', 'spreadsheet_semicolon.csv'].
 const sheetFixtures = join(sourceDir, 'tests', 'sheet', 'fixtures');
 const workbooks = ['libreoffice.xlsx', 'libreoffice.ods', 'openpyxl.xlsx', 'odfpy.ods'].map((name) =>
   join(sheetFixtures, name));
+// The "Unicode text" (UTF-16, tab-separated) LibreOffice saves, read as CSV.
+const unicodeText = join(sourceDir, 'tests/list/fixtures/unicode_text.txt');
 const databases = readdirSync(databaseCorpus).sort().map((name) => join(databaseCorpus, name));
 const screenshot = join(sourceDir, 'build-web', 'page.png');
 
@@ -56,6 +58,7 @@ const pageClauses = [
   'choose Palm Latin under Handheld\'s character set (English and Western European handhelds), or Shift-JIS for ' +
     'Japanese ones'],
   ['read the list with --csv, or name the file .csv', 'name the file .csv and choose it again'],
+  ['read it with --csv, or name it .csv', 'name the file .csv and choose it again'],
   ['convert with --zones, which reads it so', 'choose Read zone names, which reads it so'],
   ['--zones reads it as ', 'with Read zone names it is read as '],
   ['as without --zones', 'as without Read zone names'],
@@ -105,6 +108,7 @@ async function afterRun(page, action) {
     },
     databaseButton: document.getElementById('download-database').disabled,
     listingButton: document.getElementById('download-listing').disabled,
+    csvListingButton: document.getElementById('download-csv-listing').disabled,
   }));
 }
 
@@ -248,12 +252,12 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
     }
   });
 
-  test('reads a spreadsheet\'s .csv list as the program does, the ending in any case', async () => {
+  test('reads a spreadsheet\'s .csv list and its Unicode text as the program does, the ending in any case', async () => {
     // The same list named .CSV, as Windows and spreadsheets may name it.
     const upperDir = mkdtempSync(join(tmpdir(), 'zelvorn-upper-'));
     const upper = join(upperDir, basename(spreadsheetLists[0]).replace(/\.csv$/, '.CSV'));
     copyFileSync(spreadsheetLists[0], upper);
-    for (const list of [...spreadsheetLists, upper]) {
+    for (const list of [...spreadsheetLists, upper, unicodeText]) {
       const native = nativeConversion(readFileSync(list), { name: basename(list), options: charsetOptions['palm-latin'] });
       await inNewTab(browser, server.url, async (page, download) => {
         await page.select('#charset', 'palm-latin');
@@ -268,7 +272,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           notes, list);
         assert.ok(shown.rowWarnings.flat().every((text) => !text.includes('header')), list);
         const file = await download(() => page.click('#download-database'));
-        assert.equal(file.name, basename(list).replace(/\.csv$/i, '.pdb'), list);
+        assert.equal(file.name, basename(list).replace(/\.(csv|txt)$/i, '.pdb'), list);
         assert.ok(file.bytes.equals(native.database), `${list}: the page's database differs from the program's`);
       });
     }
@@ -447,6 +451,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
           const file = await download(() => page.click('#download-listing'));
           assert.equal(file.name, name.replace(/\.pdb$/, '.txt'));
           assert.ok(file.bytes.equals(native.stdout), `${name}: the page's listing differs from the program's`);
+          const csv = await download(() => page.click('#download-csv-listing'));
+          assert.equal(csv.name, name.replace(/\.pdb$/, '.csv'));
+          assert.ok(csv.bytes.equals(nativeListing(readFileSync(database), name, ['--csv']).stdout),
+            `${name}: the page's CSV listing differs from the program's`);
           // Each of the program's warnings, "<database>: record <n>: warning:
           // <text>", stands in its record's row, in the same order.
           const record = shown.headings.indexOf('Record');
@@ -482,6 +490,10 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         assert.deepEqual(shown.rows.map((row) => row[name]), listedNames, charset);
         const listing = await download(() => page.click('#download-listing'));
         assert.ok(listing.bytes.equals(native.stdout), `${charset}: the page's listing differs from the program's`);
+        const csv = await download(() => page.click('#download-csv-listing'));
+        assert.equal(csv.name, 'world_utf8.csv');
+        assert.ok(csv.bytes.equals(nativeListing(database, 'world_utf8.pdb', [...charsetOptions[charset], '--csv']).stdout),
+          `${charset}: the page's CSV listing differs from the program's`);
       });
     }
     // Zürich and the ó of Łódź are in Palm Latin; Ł and ź are not, and are stored as their nearest letters.
@@ -508,6 +520,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
       assert.match(shown.messages[0].text, new RegExp(`^Error: ${name} is not a city database: .+!$`));
       assert.equal(shown.tableHidden, true, name);
       assert.equal(shown.listingButton, true, `${name}: a refused database offers no listing`);
+      assert.equal(shown.csvListingButton, true, `${name}: a refused database offers no CSV listing`);
     }
   });
 
@@ -663,6 +676,7 @@ describe('the page in headless chromium', { skip: skip ?? false }, () => {
         assert.equal(offered.baseName, step.baseName, step.what);
         assert.equal(shown.databaseButton, step.database === null, step.what);
         assert.equal(shown.listingButton, step.listing === null, step.what);
+        assert.equal(shown.csvListingButton, step.listing === null, step.what);
         assert.equal(offered.database, `Download ${step.database ?? 'the database'}`, step.what);
         assert.equal(offered.listing, `Download ${step.listing ?? 'the listing'}`, step.what);
         // A file input shows no file whose table is gone.

@@ -60,7 +60,7 @@ TEST(Messages, FileNamesShowAsTheyAreOrQuotedWithEscapes) {
   }
 }
 
-// On a terminal, a listing keeps its tabs, line feeds, UTF-8 and the bytes of
+// On a terminal, a listing keeps its tabs, line ends, UTF-8 and the bytes of
 // a listing without a character set, and shows each other control
 // character, also a raw C1 byte, as '?'.
 TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
@@ -76,6 +76,10 @@ TEST(Messages, AListingOnATerminalShowsControlsAsQuestionMarks) {
       {"Z\xFCrich\t1\tZRH\n\xC3", "Z\xFCrich\t1\tZRH\n\xC3"},  // Palm Latin's ü, a cut pair
       {"\xE2\x80\xAE" "abc\xE2\x81\xA9", "?abc?"},  // U+202E, U+2069
       {"no\xC2\xA0" "break", "no\xC2\xA0" "break"},
+      // The CR LF that ends a CSV listing's rows; a carriage return in a cell
+      // is a control.
+      {"\xEF\xBB\xBFName,Hours,Label\r\nOslo,1,OSL\r\n", "\xEF\xBB\xBFName,Hours,Label\r\nOslo,1,OSL\r\n"},
+      {"\"c\r\",0,\"\r\r\"\r\n\r", "\"c?\",0,\"??\"\r\n?"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(withoutTerminalControls(c.text), c.shown) << c.text;

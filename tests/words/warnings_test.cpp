@@ -191,8 +191,9 @@ TEST(Warnings, WhatSpreadsheetsLeaveInAList) {
   const std::string csv = "reads like comma-separated values, so all of ";
   const std::string csvEnd = " is the name and the offset is 0 minutes; read the list with --csv, or name the file .csv";
   const std::string shown = ", which the handheld shows as part of it (spaces belong to the fields)";
+  const std::string advice = "; if the list comes from a spreadsheet, read it with --csv, or name it .csv";
   const std::string quotes = " is wrapped in double quotes, as spreadsheets write text cells; the quotes are stored "
-                             "as part of it";
+                             "as part of it" + advice;
   const struct {
     std::string list;
     Warnings warnings;
@@ -211,10 +212,10 @@ TEST(Warnings, WhatSpreadsheetsLeaveInAList) {
       {"A\t1\t \n", {"1: the label \" \" is all spaces" + shown}},
       {"City\tOffset\tLabel\nLondon\t0\tGMT\n",
        {"1: hours \"Offset\" is not a number of hours; stored as -23624 minutes (the line reads like a header row "
-        "of column names, but a list has none: it was stored as a city)"}},
+        "of column names, but a list has none: it was stored as a city" + advice + ")"}},
       {"\n\nName\tUTC offset\tZone\n",
        {"3: hours \"UTC offset\" is not a number of hours; stored as 15800 minutes (the line reads like a header row "
-        "of column names, but a list has none: it was stored as a city)"}},
+        "of column names, but a list has none: it was stored as a city" + advice + ")"}},
       // Only the first line is taken for a header row, and only hours that
       // are a word; hours with a way to write them keep their hint.
       {"London\t0\tGMT\nCity\tOffset\tLabel\n",
@@ -225,6 +226,9 @@ TEST(Warnings, WhatSpreadsheetsLeaveInAList) {
   for (const auto& c : cases) {
     EXPECT_EQ(warningsAbout(c.list), c.warnings) << c.list;
   }
+  // The quotes a CSV cell held, which --csv would not take away.
+  EXPECT_EQ(testing::numberedWarnings(testing::findingsAbout("\"\"\"Quoted\"\"\",1,X\n", {.format = ListFormat::kCsv})),
+            Warnings{"1: the name \"\\\"Quoted\\\"\"" + quotes.substr(0, quotes.size() - advice.size())});
   for (const std::string& list : std::initializer_list<std::string>{
            "Washington, D.C.\t-5\tEST\n",
            "Washington, D.C.\n",
@@ -551,6 +555,9 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
   const std::string csv =
       "1: the line has no tab but reads like comma-separated values, so all of \"London,0,GMT\" is the name and the "
       "offset is 0 minutes; ";
+  const std::string quoted =
+      "1: the name \"\\\"Oslo\\\"\" is wrapped in double quotes, as spreadsheets write text cells; the quotes are "
+      "stored as part of it; if the list comes from a spreadsheet, ";
   const std::string fraction =
       "1: hours \"5.75\" have a fraction other than .0 or .5; stored as 300 minutes (UTC+5), as the list holds "
       "whole and half hours only; ";
@@ -568,6 +575,10 @@ TEST(Warnings, ThePageNamesItsControlsWhereTheProgramNamesItsOptions) {
        {csv + "read the list with --csv, or name the file .csv"},
        {csv + "name the file .csv and choose it again"},
        {csv + "choose Read as comma-separated values above the table"}},
+      {"\"Oslo\"\t1\tNO\n",
+       {quoted + "read it with --csv, or name it .csv"},
+       {quoted + "name the file .csv and choose it again"},
+       {quoted + "choose Read as comma-separated values above the table"}},
       {"Kathmandu\t5.75\tNPT\n",
        {fraction + "--zones reads it as UTC+5:45"},
        {fraction + "with Read zone names it is read as UTC+5:45"}},
