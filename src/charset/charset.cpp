@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "charset/charset_tables.h"
 #include "charset/utf8.h"
@@ -31,15 +32,44 @@ char32_t codePointOfCode(const CharsetTables& tables, std::uint16_t code) {
   return code < 256 ? tables.singles[code] : tables.pairs[code - 256u];
 }
 
+// The code each code point is written as, by code point, 0 where the set
+// lacks it or the code point is below U+0080: computed at first use, not
+// stored, as it would weigh as much as the decoding tables.
+std::vector<std::uint16_t> codesByCodePoint(const CharsetTables& tables) {
+  std::vector<std::uint16_t> codes(0x10000, 0);
+  // Codes come in rising order: a character read from more than one keeps
+  // its lowest, unless another is preferred.
+  const auto take = [&](std::size_t code) {
+    const char32_t codePoint = codePointOfCode(tables, static_cast<std::uint16_t>(code));
+    if (codePoint < 0x80 || codePoint == kReplacementCharacter) return;
+    std::uint16_t& slot = codes[codePoint];
+    if (slot == 0 || std::binary_search(tables.preferred.begin(), tables.preferred.end(), code)) {
+      slot = static_cast<std::uint16_t>(code);
+    }
+  };
+  for (std::size_t code = 0x80; code < 256; ++code) take(code);
+  for (std::size_t place = 0; place < tables.pairs.size(); ++place) take(256 + place);
+  return codes;
+}
+
+const std::vector<std::uint16_t>& codesOf(const CharsetTables& tables) {
+  if (&tables == &kShiftJisTables) {
+    static const std::vector<std::uint16_t> shiftJis = codesByCodePoint(kShiftJisTables);
+    return shiftJis;
+  }
+  static const std::vector<std::uint16_t> palmLatin = codesByCodePoint(kPalmLatinTables);
+  return palmLatin;
+}
+
 // The code of `codePoint` in the set, or nothing where the set lacks it.
 std::optional<std::uint16_t> codeOf(const CharsetTables& tables, char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint16_t>(codePoint);
+  if (codePoint <= 0xFFFF) {
+    const std::uint16_t code = codesOf(tables)[codePoint];
+    if (code != 0) return code;
+  }
   // std::lower_bound, not the ranges form, which the web build's libc++
   // lacks.
-  const auto found = std::lower_bound(
-      tables.encodingOrder.begin(), tables.encodingOrder.end(), codePoint,
-      [&](std::uint16_t code, char32_t wanted) { return codePointOfCode(tables, code) < wanted; });
-  if (found != tables.encodingOrder.end() && codePointOfCode(tables, *found) == codePoint) return *found;
   const auto oneWay = std::lower_bound(tables.oneWayFrom.begin(), tables.oneWayFrom.end(), codePoint);
   if (oneWay == tables.oneWayFrom.end() || *oneWay != codePoint) return std::nullopt;
   return tables.oneWayTo[static_cast<std::size_t>(oneWay - tables.oneWayFrom.begin())];

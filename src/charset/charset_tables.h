@@ -30,10 +30,10 @@ struct CharsetTables {
   std::uint8_t trailFirst;
   std::uint16_t trailCount;
   std::span<const std::uint16_t> pairs;
-  // The codes of the characters above U+007F in the order of their code
-  // points; for a character that the code page maps from more than one
-  // byte sequence, only the one it encodes to.
-  std::span<const std::uint16_t> encodingOrder;
+  // Of the characters that the code page reads from more than one byte
+  // sequence, those it writes as another than the lowest code: that code,
+  // sorted. The rest write as their lowest.
+  std::span<const std::uint16_t> preferred;
   // The characters that the code page stores one way, at the bytes of a
   // look-alike that reads back as the look-alike (in code page 932, U+2212
   // MINUS SIGN at 817C, read as U+FF0D), sorted, and the code of each.

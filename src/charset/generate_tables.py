@@ -258,14 +258,25 @@ def charset_source(prefix, path, unicode, adjust=None, one_way=None):
         lead_row[lead] = index + 1
 
     # A code names one character of the set: a byte below 256, or 256 plus
-    # the pair's place in the rows. The encoding order lists the codes of the
-    # characters above U+007F, sorted by code point, for a binary search.
+    # the pair's place in the rows. The program finds each character's code
+    # from the decoding tables itself, taking the lowest code of a character
+    # read from more than one; the preferred codes name the characters that
+    # encode to another of theirs.
     def code_of(sequence):
         if len(sequence) == 1:
             return sequence[0]
         return 256 + leads.index(sequence[0]) * trail_count + sequence[1] - trail_first
 
+    codes_of = {}
+    for sequence, code_point in decode.items():
+        if code_point >= 0x80:
+            codes_of.setdefault(code_point, []).append(code_of(sequence))
+    if set(codes_of) != {cp for cp in encode if cp >= 0x80}:
+        fail(f"{os.path.basename(path)}: a character read but never written, or written but never read")
     encoding_order = [code_of(encode[cp]) for cp in sorted(encode) if cp >= 0x80]
+    if 0xFFFD in codes_of:
+        fail(f"{os.path.basename(path)}: U+FFFD is a character of the set, not only the mark of a gap")
+    preferred = sorted(code_of(encode[cp]) for cp in codes_of if code_of(encode[cp]) != min(codes_of[cp]))
     one_way_from = sorted(one_way_codes)
     one_way_to = [code_of(one_way_codes[cp]) for cp in one_way_from]
     if any(cp > 0xFFFF for cp in encode):
@@ -292,7 +303,8 @@ def charset_source(prefix, path, unicode, adjust=None, one_way=None):
         pairs = f"k{prefix}LeadRow, k{prefix}RowLead, 0x{trail_first:02X}, {trail_count}, k{prefix}Pairs"
     else:
         pairs = "{}, {}, 0, 0, {}"
-    arrays.append(table("std::uint16_t", f"k{prefix}EncodingOrder", encoding_order, 12, False))
+    if preferred:
+        arrays.append(table("std::uint16_t", f"k{prefix}Preferred", preferred, 12, False))
     if one_way_from:
         arrays.append(table("std::uint16_t", f"k{prefix}OneWayFrom", one_way_from))
         arrays.append(table("std::uint16_t", f"k{prefix}OneWayTo", one_way_to, 12, False))
@@ -303,7 +315,7 @@ def charset_source(prefix, path, unicode, adjust=None, one_way=None):
     arrays.append(table("std::uint16_t", f"k{prefix}FallbackTo", [t for _, t in fallback]))
     definition = (f"constinit const CharsetTables k{prefix}Tables = {{\n"
                   f"  k{prefix}Singles, {pairs},\n"
-                  f"  k{prefix}EncodingOrder, {one_way_spans}, k{prefix}FallbackFrom, k{prefix}FallbackTo}};\n")
+                  f"  {f'k{prefix}Preferred' if preferred else '{}'}, {one_way_spans}, k{prefix}FallbackFrom, k{prefix}FallbackTo}};\n")
     return "\n".join(arrays), definition
 
 
