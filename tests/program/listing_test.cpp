@@ -281,8 +281,10 @@ TEST_F(ListingTest, AListingToATerminalShowsNoControlCharacters) {
   expectRun("--list c.pdb", 0, listing, "");
   expectRun("--list c.pdb | cat", 0, listing, "");
 
-  EXPECT_EQ(onTerminal(dir_.path(), program() + " --list c.pdb"),
-            "Oslo\t5\tOSL\n?]0;owned??[2J?Z\xC3\xBCrich\t5\tL?B\nnext?line?\t5\tC1\n");
+  const std::string shown = onTerminal(dir_.path(), program() + " --list c.pdb");
+  // A chroot without /dev/pts has no terminal to give.
+  if (shown == "(no terminal)") GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(shown, "Oslo\t5\tOSL\n?]0;owned??[2J?Z\xC3\xBCrich\t5\tL?B\nnext?line?\t5\tC1\n");
   EXPECT_EQ(readFile(dir_ / "err"),
             "c.pdb: record 2: warning: its line holds control characters, shown as ? on this terminal; listed to "
             "a file or a pipe, it keeps them.\n"

@@ -42,6 +42,8 @@ constexpr char kOdfpyCities[] = "Paris,1,CET\n5:45,odd order\na   b c d,-2.5,Not
 // A spreadsheet's file gives the database that a CSV list of the same
 // cities gives, with every option that changes what is stored.
 TEST_F(SheetTest, GivesTheDatabaseOfTheSameCitiesAsCsv) {
+  // The fixtures' parts are deflated; a build without zlib (s390x) reads none.
+  if (!ZELVORN_INFLATER) GTEST_SKIP() << "built without zlib";
   const struct {
     std::string fixture;
     std::string cities;
@@ -67,6 +69,7 @@ TEST_F(SheetTest, GivesTheDatabaseOfTheSameCitiesAsCsv) {
 }
 
 TEST_F(SheetTest, WarnsAsForACsvListAndNamesTheSheetRead) {
+  if (!ZELVORN_INFLATER) GTEST_SKIP() << "built without zlib";
   writeFile(dir_ / "st\xC3\xA4" "dte.xlsx", fixture("openpyxl.xlsx"));
   expectRun("st\xC3\xA4" "dte.xlsx", 0, "",
             "st\xC3\xA4" "dte.xlsx:1: note: the first row reads like a header (\"Name\", \"Hours\", \"Label\") and is "
@@ -85,6 +88,7 @@ TEST_F(SheetTest, WarnsAsForACsvListAndNamesTheSheetRead) {
 }
 
 TEST_F(SheetTest, ChecksAndKeepsQuiet) {
+  if (!ZELVORN_INFLATER) GTEST_SKIP() << "built without zlib";
   writeFile(dir_ / "cities.ods", fixture("libreoffice.ods"));
   const RunResult checked = run("--check cities.ods");
   EXPECT_EQ(checked.status, 5);
@@ -107,6 +111,7 @@ TEST_F(SheetTest, ChecksAndKeepsQuiet) {
 
 // Names in any case, found as a .csv list is: <name>.txt first.
 TEST_F(SheetTest, FindsSheetsByTheirEndingInAnyCase) {
+  if (!ZELVORN_INFLATER) GTEST_SKIP() << "built without zlib";
   writeFile(dir_ / "cities.csv", kLibreOfficeCities);
   ASSERT_EQ(run("-q cities.csv").status, 0);
   const Bytes expected = readBytes(dir_ / "cities.pdb");
